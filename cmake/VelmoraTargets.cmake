@@ -1,0 +1,42 @@
+# Warning and sanitizer flags shared by every target of ours.
+set(VELMORA_WARNINGS -Wall -Wextra -Werror)
+set(VELMORA_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+
+function(velmora_target_defaults target)
+  target_compile_options(${target} PRIVATE ${VELMORA_WARNINGS})
+  if(VELMORA_SANITIZE)
+    target_compile_options(${target} PRIVATE ${VELMORA_SANITIZER_FLAGS})
+    target_link_options(${target} PRIVATE ${VELMORA_SANITIZER_FLAGS})
+  endif()
+endfunction()
+
+# velmora_library(NAME SOURCES... [DEPS libs...]) makes the core library velmora_NAME from one src/
+# folder. Headers are included as "NAME/file.h" from src/.
+function(velmora_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(velmora_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(velmora_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(velmora_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  velmora_target_defaults(velmora_${name})
+endfunction()
+
+# velmora_test(NAME SOURCES... [DEPS libs...]) makes one GoogleTest program registered with ctest.
+function(velmora_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VELMORA_CORPORA_DIR="${PROJECT_SOURCE_DIR}/../shared/corpora")
+  velmora_target_defaults(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# velmora_bench(AREA SOURCES... [DEPS libs...]) makes the program velmora-bench-AREA.
+function(velmora_bench area)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(velmora-bench-${area} ${ARG_SOURCES})
+  target_link_libraries(velmora-bench-${area} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  velmora_target_defaults(velmora-bench-${area})
+  set_property(GLOBAL APPEND PROPERTY VELMORA_BENCHES velmora-bench-${area})
+endfunction()

@@ -1,0 +1,122 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "base/file_time.h"
+#include "base/temp_file_list.h"
+#include "base/work_folder.h"
+
+namespace velmora::base {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/velmora-base-test-XXXXXX";
+        root_ = mkdtemp(pattern);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    static void Write(const fs::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static std::string Read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::path root_;
+};
+
+TEST_F(FileFolderTest, ModificationTimeInWholeSeconds) {
+    fs::path file = root_ / "a.spv";
+    EXPECT_FALSE(FileModifiedSeconds(file).has_value());
+    Write(file, "x");
+    ASSERT_TRUE(SetFileModifiedSeconds(file, 1000000007));
+    EXPECT_EQ(FileModifiedSeconds(file), 1000000007);
+    EXPECT_FALSE(SetFileModifiedSeconds(root_ / "missing", 1));
+}
+
+TEST_F(FileFolderTest, PrivateFolderIsCreatedClosedAndChecked) {
+    auto made = EnsurePrivateFolder(root_ / "work");
+    ASSERT_TRUE(std::holds_alternative<fs::path>(made));
+    struct stat info {};
+    ASSERT_EQ(stat((root_ / "work").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // A folder opened to others is closed again.
+    chmod((root_ / "work").c_str(), 0777);
+    ASSERT_TRUE(std::holds_alternative<fs::path>(EnsurePrivateFolder(root_ / "work")));
+    ASSERT_EQ(stat((root_ / "work").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // A link planted where the folder should be, and a plain file, are refused.
+    fs::create_directory(root_ / "elsewhere");
+    fs::create_directory_symlink(root_ / "elsewhere", root_ / "link");
+    EXPECT_TRUE(std::holds_alternative<WorkFolderError>(EnsurePrivateFolder(root_ / "link")));
+    Write(root_ / "file", "");
+    EXPECT_TRUE(std::holds_alternative<WorkFolderError>(EnsurePrivateFolder(root_ / "file")));
+}
+
+TEST_F(FileFolderTest, WorkFolderFollowsTheEnvironment) {
+    setenv("VELMORA_WORK_DIR", (root_ / "override").c_str(), 1);
+    auto folder = PrivateWorkFolder();
+    unsetenv("VELMORA_WORK_DIR");
+    ASSERT_TRUE(std::holds_alternative<fs::path>(folder));
+    EXPECT_EQ(std::get<fs::path>(folder), root_ / "override");
+    EXPECT_TRUE(fs::is_directory(root_ / "override"));
+}
+
+TEST_F(FileFolderTest, TempFileListPurgesAndKeepsWhatCannotBeDeleted) {
+    fs::path copy = root_ / "copy.tmp";
+    fs::path stuck = root_ / "stuck" / "file.tmp";
+    fs::create_directory(root_ / "stuck");
+    Write(copy, "data");
+    Write(stuck, "data");
+    {
+        TempFileList list;
+        ASSERT_TRUE(list.Open(root_));
+        EXPECT_EQ(list.FilePath(), root_ / "Quillondef.fil");
+        list.AddTempFile(copy);
+        list.AddTempFile(root_ / "never-written.tmp");
+        list.AddTempFile(stuck);
+    }
+    EXPECT_EQ(Read(root_ / "Quillondef.fil"), copy.string() + "\n" +
+                                                  (root_ / "never-written.tmp").string() + "\n" +
+                                                  stuck.string() + "\n");
+    chmod((root_ / "stuck").c_str(), 0500);  // the file in it cannot be deleted
+    TempFileList list;
+    ASSERT_TRUE(list.Open(root_));
+    list.PurgeTempFiles();
+    chmod((root_ / "stuck").c_str(), 0700);
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_FALSE(list.IsOpen());
+    if (geteuid() != 0) {  // root may delete anything
+        EXPECT_TRUE(fs::exists(stuck));
+        EXPECT_EQ(Read(root_ / "Quillondef.fil"), stuck.string() + "\n");
+    }
+}
+
+TEST_F(FileFolderTest, ASecondHolderUsesTheNextName) {
+    TempFileList first;
+    TempFileList second;
+    ASSERT_TRUE(first.Open(root_));
+    ASSERT_TRUE(second.Open(root_));
+    EXPECT_EQ(second.FilePath(), root_ / "Quillondef.filt");
+    first.Close();
+    TempFileList third;
+    ASSERT_TRUE(third.Open(root_));
+    EXPECT_EQ(third.FilePath(), root_ / "Quillondef.fil");
+    // Without a list, registering and purging do nothing.
+    TempFileList closed;
+    closed.AddTempFile(root_ / "x");
+    closed.PurgeTempFiles();
+    EXPECT_FALSE(closed.IsOpen());
+}
+
+}  // namespace
+}  // namespace velmora::base
