@@ -10,19 +10,30 @@ function(velmora_target_defaults target)
   endif()
 endfunction()
 
-# velmora_library(NAME SOURCES... [DEPS libs...]) makes the core library velmora_NAME from one src/
-# folder. Headers are included as "NAME/file.h" from src/.
+# velmora_library(NAME [DEPS libs...] [PRIVATE_DEPS libs...]) makes the core library velmora_NAME
+# from every .cpp of its src/ folder and its subfolders. Headers are included as "NAME/file.h".
 function(velmora_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
-  add_library(velmora_${name} STATIC ${ARG_SOURCES})
-  target_include_directories(velmora_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(velmora_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-  velmora_target_defaults(velmora_${name})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(velmora_${name} STATIC ${sources})
+    target_include_directories(velmora_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(velmora_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    velmora_target_defaults(velmora_${name})
+  else()
+    add_library(velmora_${name} INTERFACE)
+    target_include_directories(velmora_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(velmora_${name} INTERFACE ${ARG_DEPS})
+  endif()
 endfunction()
 
-# velmora_test(NAME SOURCES... [DEPS libs...]) makes one GoogleTest program registered with ctest.
+# velmora_test(NAME [SOURCES...] [DEPS libs...]) makes one GoogleTest program registered with ctest;
+# without SOURCES it takes every *_test.cpp of the current folder.
 function(velmora_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
