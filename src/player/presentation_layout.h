@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+namespace velmora::player {
+
+struct LayoutRect {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+
+    bool operator==(const LayoutRect&) const = default;
+};
+
+// Where the canvas goes in the window's back surface: the source rectangle of the canvas and the
+// destination rectangle of the back surface. An axis on which the zoomed content is narrower than
+// the view is centred; otherwise the scroll origin picks the part shown. The source keeps the
+// content's size (the copy clips it against the canvas), so the scale is always the zoom.
+struct WindowLayout {
+    LayoutRect source;
+    LayoutRect destination;
+};
+WindowLayout LayoutWindowFrame(int32_t contentWidth, int32_t contentHeight, int32_t originX,
+                               int32_t originY, int32_t viewWidth, int32_t viewHeight, double zoom);
+
+// Where the canvas goes on the full screen: zoomed, shrunk keeping its proportions until it
+// fits the screen, and centred.
+LayoutRect LayoutFullScreenFrame(int32_t screenWidth, int32_t screenHeight, int32_t canvasWidth,
+                                 int32_t canvasHeight, double zoom);
+
+}  // namespace velmora::player
