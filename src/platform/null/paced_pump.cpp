@@ -1,0 +1,40 @@
+#include "platform/null/paced_pump.h"
+
+#include <chrono>
+
+namespace velmora::platform {
+
+void PacedPump::Start(int sampleRate, Block block) {
+    Stop();
+    running_ = true;
+    thread_ = std::thread([this, sampleRate, block = std::move(block)] {
+        using Clock = std::chrono::steady_clock;
+        constexpr std::size_t kMaxBlock = 4096;
+        std::vector<float> buffer(kMaxBlock * 2);
+        const auto start = Clock::now();
+        long long done = 0;
+        while (running_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const auto elapsed =
+                std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+            long long due = elapsed.count() * sampleRate / 1000000 - done;
+            // After a stall (a suspended machine) catch up at most one block, as a device would.
+            if (due > static_cast<long long>(kMaxBlock)) {
+                done += due - static_cast<long long>(kMaxBlock);
+                due = kMaxBlock;
+            }
+            if (due <= 0)
+                continue;
+            block(buffer.data(), static_cast<std::size_t>(due));
+            done += due;
+        }
+    });
+}
+
+void PacedPump::Stop() {
+    running_ = false;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+}  // namespace velmora::platform
