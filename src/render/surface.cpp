@@ -1,0 +1,604 @@
+#include "render/surface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace velmora::render {
+
+namespace {
+
+// The scratch surfaces shared by every surface of the process; they live from draw to draw and
+// only grow, so a translucent object's per-frame blend allocates nothing.
+int liveSurfaces = 0;
+
+// One axis of a copy: destination and source start and length (positive after normalising) and
+// whether the axis is mirrored.
+struct Axis {
+    std::int64_t dst = 0;
+    std::int64_t dstLen = 0;
+    std::int64_t src = 0;
+    std::int64_t srcLen = 0;
+    bool mirror = false;
+};
+
+Axis MakeAxis(std::int32_t dst, std::int32_t dstLen, std::int32_t src, std::int32_t srcLen) {
+    Axis axis{dst, dstLen, src, srcLen, false};
+    if (axis.dstLen < 0) {
+        axis.dst += axis.dstLen;
+        axis.dstLen = -axis.dstLen;
+        axis.mirror = true;
+    }
+    if (axis.srcLen < 0) {
+        axis.src += axis.srcLen;
+        axis.srcLen = -axis.srcLen;
+        axis.mirror = !axis.mirror;
+    }
+    return axis;
+}
+
+// Cuts the destination to 0 ... limit. The source loses trunc(cut / scale) at the same side, or
+// at the opposite side on a mirrored axis, so the visible part shows what the unclipped copy would.
+void ClipToTarget(Axis& a, std::int64_t limit) {
+    const double scale = static_cast<double>(a.dstLen) / static_cast<double>(a.srcLen);
+    if (a.dst < 0) {
+        const std::int64_t cut = -a.dst;
+        const auto lost = static_cast<std::int64_t>(std::trunc(static_cast<double>(cut) / scale));
+        a.dst = 0;
+        a.dstLen -= cut;
+        if (!a.mirror) {
+            a.src += lost;
+        }
+        a.srcLen -= lost;
+    }
+    if (a.dst + a.dstLen > limit) {
+        const std::int64_t cut = a.dst + a.dstLen - limit;
+        const auto lost = static_cast<std::int64_t>(std::trunc(static_cast<double>(cut) / scale));
+        a.dstLen -= cut;
+        if (a.mirror) {
+            a.src += lost;
+        }
+        a.srcLen -= lost;
+    }
+}
+
+// Cuts the source to 0 ... limit; the destination loses trunc(cut * scale) at the matching side.
+void ClipToSource(Axis& a, std::int64_t limit) {
+    if (a.srcLen <= 0 || a.dstLen <= 0) {
+        return;
+    }
+    const double scale = static_cast<double>(a.dstLen) / static_cast<double>(a.srcLen);
+    if (a.src < 0) {
+        const std::int64_t cut = -a.src;
+        const auto lost = static_cast<std::int64_t>(std::trunc(static_cast<double>(cut) * scale));
+        a.src = 0;
+        a.srcLen -= cut;
+        if (!a.mirror) {
+            a.dst += lost;
+        }
+        a.dstLen -= lost;
+    }
+    if (a.src + a.srcLen > limit) {
+        const std::int64_t cut = a.src + a.srcLen - limit;
+        const auto lost = static_cast<std::int64_t>(std::trunc(static_cast<double>(cut) * scale));
+        a.srcLen -= cut;
+        if (a.mirror) {
+            a.dst += lost;
+        }
+        a.dstLen -= lost;
+    }
+}
+
+bool Vanishes(const Axis& a) {
+    return a.dstLen <= 0 || a.srcLen <= 0;
+}
+
+// The key compares the colour bits only: a decoder that leaves the unused byte set must not
+// defeat it.
+constexpr std::uint32_t kColourBits = 0x00FFFFFFu;
+
+void CopyRow(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, std::int64_t n) {
+    std::memcpy(dst, src, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
+}
+
+void CopyRowKeyed(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src,
+                  std::int64_t n, std::uint32_t key) {
+    const std::uint32_t k = key & kColourBits;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::uint32_t v = src[i];
+        dst[i] = ((v & kColourBits) != k) ? v : dst[i];
+    }
+}
+
+void SampleRow(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src,
+               const std::int32_t* __restrict columns, std::int64_t n) {
+    for (std::int64_t i = 0; i < n; ++i) {
+        dst[i] = src[columns[i]];
+    }
+}
+
+void SampleRowKeyed(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src,
+                    const std::int32_t* __restrict columns, std::int64_t n, std::uint32_t key) {
+    const std::uint32_t k = key & kColourBits;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::uint32_t v = src[columns[i]];
+        dst[i] = ((v & kColourBits) != k) ? v : dst[i];
+    }
+}
+
+// result = target * (256 - a) / 256 + source * a / 256 per byte, a in 0 ... 256.
+void BlendRow(std::uint32_t* __restrict out, const std::uint32_t* __restrict target,
+              const std::uint32_t* __restrict source, std::int64_t n, std::uint32_t a) {
+    auto* __restrict o = reinterpret_cast<std::uint8_t*>(out);
+    const auto* __restrict t = reinterpret_cast<const std::uint8_t*>(target);
+    const auto* __restrict s = reinterpret_cast<const std::uint8_t*>(source);
+    const auto weight = static_cast<std::uint16_t>(a);
+    const auto rest = static_cast<std::uint16_t>(256 - a);
+    const std::int64_t bytes = n * 4;
+    for (std::int64_t k = 0; k < bytes; ++k) {
+        o[k] =
+            static_cast<std::uint8_t>(static_cast<std::uint16_t>(t[k] * rest + s[k] * weight) >> 8);
+    }
+}
+
+std::vector<std::int32_t>& ColumnMap() {
+    static std::vector<std::int32_t> columns;
+    return columns;
+}
+
+}  // namespace
+
+class CSurface::SurfaceContext final : public CDrawContext {
+  public:
+    explicit SurfaceContext(CSurface& owner) : surface(owner) {}
+    std::int32_t Width() const override { return surface.Width(); }
+    std::int32_t Height() const override { return surface.Height(); }
+    void ReadRow(std::int32_t x, std::int32_t y, std::int32_t n,
+                 std::uint32_t* out) const override {
+        std::memcpy(out, surface.Row(y) + x, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
+    }
+    void WriteRow(std::int32_t x, std::int32_t y, std::int32_t n,
+                  const std::uint32_t* in) override {
+        std::memcpy(surface.Row(y) + x, in, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
+    }
+
+  private:
+    CSurface& surface;
+};
+
+struct CSurface::Scratch {
+    CSurface mirrorScratch{ScratchTag{}};
+    CSurface blendStage{ScratchTag{}};
+    CSurface blendResult{ScratchTag{}};
+};
+
+CSurface::CSurface() {
+    ++liveSurfaces;
+}
+
+CSurface::CSurface(ScratchTag) : scratch(true) {}
+
+CSurface::~CSurface() {
+    ReleaseSurface();
+    if (!scratch && --liveSurfaces == 0) {
+        ReleaseScratchSurfaces();
+    }
+}
+
+void CSurface::ReleaseScratchSurfaces() {
+    delete scratchSurfaces;
+    scratchSurfaces = nullptr;
+}
+
+CSurface::Scratch* CSurface::SharedScratch() {
+    if (scratchSurfaces == nullptr) {
+        scratchSurfaces = new (std::nothrow) Scratch;
+    }
+    return scratchSurfaces;
+}
+
+std::int32_t CSurface::CreateBlank(std::int32_t width, std::int32_t height,
+                                   std::int32_t /*depth*/) {
+    ReleaseSurface();
+    if (width <= 0 || height <= 0 ||
+        static_cast<std::int64_t>(width) * height > kMaxSurfacePixels) {
+        return Finish(surface_result::kSurfaceNotMade);
+    }
+    std::vector<std::uint32_t> fresh;
+    try {
+        fresh.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
+    } catch (const std::bad_alloc&) {
+        return Finish(surface_result::kSurfaceNotMade);
+    }
+    Adopt(std::move(fresh), width, height);
+    return Finish(surface_result::kDone);
+}
+
+void CSurface::Adopt(std::vector<std::uint32_t>&& pixelStore, std::int32_t width,
+                     std::int32_t height) {
+    store = std::move(pixelStore);
+    pixels = store.data();
+    description = SurfaceDescription{width, height, width * 4, 32};
+    pixelsBorrowed = false;
+}
+
+bool CSurface::Attach(std::uint32_t* borrowed, const SurfaceDescription& desc) {
+    if (borrowed == nullptr || desc.width <= 0 || desc.height <= 0 ||
+        static_cast<std::int64_t>(desc.pitch) < static_cast<std::int64_t>(desc.width) * 4 ||
+        desc.pitch % 4 != 0) {
+        return false;
+    }
+    ReleaseSurface();
+    pixels = borrowed;
+    description = desc;
+    description.bitCount = 32;
+    pixelsBorrowed = true;
+    return true;
+}
+
+void CSurface::ReleaseSurface() {
+    UnlockPixels();
+    dc.reset();
+    dcCount = 0;
+    pixels = nullptr;
+    description = SurfaceDescription{};
+    std::vector<std::uint32_t>().swap(store);
+    pixelsBorrowed = false;
+    fileName.clear();
+}
+
+bool CSurface::GrowTo(std::int32_t width, std::int32_t height) {
+    if (width <= 0 || height <= 0 ||
+        static_cast<std::int64_t>(width) * height > kMaxSurfacePixels) {
+        return false;
+    }
+    const std::size_t needed = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (store.size() < needed) {
+        try {
+            store.resize(needed);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    pixels = store.data();
+    description = SurfaceDescription{width, height, width * 4, 32};
+    return true;
+}
+
+CDrawContext* CSurface::AcquireDC() {
+    if (pixels == nullptr) {
+        return nullptr;
+    }
+    if (!dc) {
+        dc = std::make_unique<SurfaceContext>(*this);
+    }
+    ++dcCount;
+    return dc.get();
+}
+
+void CSurface::ReleaseDC(CDrawContext* context) {
+    if (context == nullptr || context != dc.get() || dcCount == 0) {
+        return;
+    }
+    if (--dcCount == 0) {
+        dc.reset();
+    }
+}
+
+std::uint32_t* CSurface::LockPixels() {
+    if (pixels == nullptr) {
+        return nullptr;
+    }
+    locked = true;
+    return pixels;
+}
+
+void CSurface::UnlockPixels() {
+    locked = false;
+}
+
+void CSurface::FillColour(std::uint32_t value) {
+    for (std::int32_t y = 0; y < description.height; ++y) {
+        std::fill_n(Row(y), description.width, value);
+    }
+}
+
+std::int32_t CSurface::DrawSurface(CSurface& target, const Rect& destination, const Rect& source,
+                                   bool transparent, std::uint32_t transparentValue,
+                                   std::int32_t frameCount, float opacity, std::int32_t effectType,
+                                   std::int32_t effectProgress) {
+    if (destination.w == 0 || destination.h == 0 || opacity == 0.0f) {
+        return Finish(surface_result::kDone);
+    }
+    if (opacity == 1.0f && (effectType == 0 || effectProgress == 0)) {
+        return Finish(CopyRect(target, destination, source, transparent, transparentValue));
+    }
+    if (IsEmpty() || target.IsEmpty()) {
+        return Finish(surface_result::kNoDescription);
+    }
+    CSurface* from = this;
+    Rect d = destination;
+    Rect s = source;
+    if (d.w < 0 || d.h < 0) {
+        from = MirrorToScratch(d, s);
+        if (from == nullptr) {
+            return Finish(result != 0 ? result : surface_result::kScratchNotMade);
+        }
+        s = Rect{0, 0, from->Width(), from->Height()};
+    }
+    if (opacity == 1.0f) {
+        return Finish(from->DrawEffectTiles(target, d, s, transparent, transparentValue, frameCount,
+                                            opacity, effectType, effectProgress));
+    }
+    return Finish(from->BlendRect(target, d, s, transparent, transparentValue, opacity, effectType,
+                                  effectProgress));
+}
+
+std::int32_t CSurface::CopyRect(CSurface& target, const Rect& destination, const Rect& source,
+                                bool transparent, std::uint32_t transparentValue) {
+    if (IsEmpty() || target.IsEmpty()) {
+        return Finish(surface_result::kNoDescription);
+    }
+    Axis ax = MakeAxis(destination.x, destination.w, source.x, source.w);
+    Axis ay = MakeAxis(destination.y, destination.h, source.y, source.h);
+    if (Vanishes(ax) || Vanishes(ay)) {
+        return Finish(surface_result::kDone);
+    }
+    if (ax.dst >= target.Width() || ay.dst >= target.Height() || ax.dst + ax.dstLen <= 0 ||
+        ay.dst + ay.dstLen <= 0) {
+        return Finish(surface_result::kDone);
+    }
+    ClipToTarget(ax, target.Width());
+    ClipToTarget(ay, target.Height());
+    ClipToSource(ax, Width());
+    ClipToSource(ay, Height());
+    if (Vanishes(ax) || Vanishes(ay)) {
+        return Finish(surface_result::kDone);
+    }
+
+    const std::int64_t w = ax.dstLen;
+    const std::int64_t h = ay.dstLen;
+    const std::int64_t sw = ax.srcLen;
+    const std::int64_t sh = ay.srcLen;
+    const std::uint32_t key = transparentValue;
+    if (w == sw && h == sh && !ax.mirror) {
+        // Unscaled rows; memmove keeps a copy within one surface right.
+        for (std::int64_t j = 0; j < h; ++j) {
+            const std::int64_t row = ay.mirror ? ay.src + sh - 1 - j : ay.src + j;
+            std::uint32_t* dst = target.Row(static_cast<std::int32_t>(ay.dst + j)) + ax.dst;
+            const std::uint32_t* src = Row(static_cast<std::int32_t>(row)) + ax.src;
+            if (transparent) {
+                CopyRowKeyed(dst, src, w, key);
+            } else {
+                std::memmove(dst, src, static_cast<std::size_t>(w) * sizeof(std::uint32_t));
+            }
+        }
+        return Finish(surface_result::kDone);
+    }
+
+    std::vector<std::int32_t>& columns = ColumnMap();
+    columns.resize(static_cast<std::size_t>(w));
+    for (std::int64_t i = 0; i < w; ++i) {
+        const std::int64_t offset = i * sw / w;
+        columns[static_cast<std::size_t>(i)] =
+            static_cast<std::int32_t>(ax.mirror ? ax.src + sw - 1 - offset : ax.src + offset);
+    }
+    const std::int32_t* columnMap = columns.data();
+    std::int64_t previousRow = -1;
+    const std::uint32_t* previousDst = nullptr;
+    for (std::int64_t j = 0; j < h; ++j) {
+        const std::int64_t offset = j * sh / h;
+        const std::int64_t row = ay.mirror ? ay.src + sh - 1 - offset : ay.src + offset;
+        std::uint32_t* dst = target.Row(static_cast<std::int32_t>(ay.dst + j)) + ax.dst;
+        const std::uint32_t* src = Row(static_cast<std::int32_t>(row));
+        if (transparent) {
+            SampleRowKeyed(dst, src, columnMap, w, key);
+        } else if (row == previousRow) {
+            // A repeated source row gives the same destination row again.
+            CopyRow(dst, previousDst, w);
+        } else {
+            SampleRow(dst, src, columnMap, w);
+            previousRow = row;
+            previousDst = dst;
+        }
+    }
+    return Finish(surface_result::kDone);
+}
+
+CSurface* CSurface::MirrorToScratch(Rect& destination, const Rect& source) {
+    Scratch* shared = SharedScratch();
+    const std::int32_t w = std::abs(source.w);
+    const std::int32_t h = std::abs(source.h);
+    if (shared == nullptr || !shared->mirrorScratch.GrowTo(w, h)) {
+        result = surface_result::kScratchNotMade;
+        return nullptr;
+    }
+    CSurface& mirror = shared->mirrorScratch;
+    // Parts of the source rectangle outside this surface come out black rather than stale.
+    if (source.x < 0 || source.y < 0 || source.x + w > Width() || source.y + h > Height() ||
+        source.w < 0 || source.h < 0) {
+        mirror.FillColour(0);
+    }
+    const Rect into{destination.w < 0 ? w : 0, destination.h < 0 ? h : 0,
+                    destination.w < 0 ? -w : w, destination.h < 0 ? -h : h};
+    const std::int32_t code = CopyRect(mirror, into, source, false, 0);
+    if (code != surface_result::kDone) {
+        return nullptr;
+    }
+    if (destination.w < 0) {
+        destination.x += destination.w;
+        destination.w = -destination.w;
+    }
+    if (destination.h < 0) {
+        destination.y += destination.h;
+        destination.h = -destination.h;
+    }
+    return &mirror;
+}
+
+std::int32_t CSurface::DrawEffectTiles(CSurface& target, const Rect& destination,
+                                       const Rect& source, bool transparent,
+                                       std::uint32_t transparentValue, std::int32_t frameCount,
+                                       float opacity, std::int32_t effectType,
+                                       std::int32_t effectProgress) {
+    const bool columnsOn = (effectType & 1) != 0;
+    const bool rowsOn = (effectType & 2) != 0;
+    if (!columnsOn && !rowsOn) {
+        return Finish(surface_result::kNoEffectBits);
+    }
+    if (effectProgress == 1000) {
+        return Finish(surface_result::kDone);
+    }
+    const std::int32_t u = Width();
+    const std::int32_t v = Height();
+    if (effectProgress == 0 || (columnsOn && u <= 50) || (rowsOn && v <= 50)) {
+        return Finish(DrawSurface(target, destination, source, transparent, transparentValue,
+                                  frameCount, opacity, 0, 0));
+    }
+    // Cells of at most 50 source pixels: the count grows until a cell is no wider than that.
+    auto cells = [](std::int32_t extent, bool on, double& size) {
+        size = extent;
+        if (!on) {
+            return 1;
+        }
+        std::int32_t count = 2;
+        while (std::trunc(size) > 50) {
+            size = static_cast<double>(extent) / count;
+            ++count;
+        }
+        return count;
+    };
+    double b = 0;
+    double f = 0;
+    const std::int32_t n = cells(u, columnsOn, b);
+    const std::int32_t m = cells(v, rowsOn, f);
+    const double e = columnsOn ? std::trunc((1000 - effectProgress) * b * 0.001) : u;
+    const double hv = rowsOn ? std::trunc((1000 - effectProgress) * f * 0.001) : v;
+    const double sx = static_cast<double>(destination.w) / source.w;
+    const double sy = static_cast<double>(destination.h) / source.h;
+    const std::int64_t dRight = static_cast<std::int64_t>(destination.x) + destination.w;
+    const std::int64_t dBottom = static_cast<std::int64_t>(destination.y) + destination.h;
+    const std::int64_t sRight = static_cast<std::int64_t>(source.x) + source.w;
+    const std::int64_t sBottom = static_cast<std::int64_t>(source.y) + source.h;
+    std::int32_t code = surface_result::kDone;
+    for (std::int32_t i = 0; i < m; ++i) {
+        const auto oy = static_cast<std::int64_t>(std::trunc(f * i));
+        if (oy >= source.h) {
+            continue;
+        }
+        for (std::int32_t j = 0; j < n; ++j) {
+            const auto ox = static_cast<std::int64_t>(std::trunc(b * j));
+            if (ox >= source.w) {
+                continue;
+            }
+            const auto tx = static_cast<std::int64_t>(std::trunc(destination.x + sx * ox));
+            const auto ty = static_cast<std::int64_t>(std::trunc(sy * oy + destination.y));
+            std::int64_t tw = static_cast<std::int64_t>(std::trunc(e * sx));
+            std::int64_t th = static_cast<std::int64_t>(std::trunc(sy * hv));
+            tw = std::min(tw, dRight - tx);
+            th = std::min(th, dBottom - ty);
+            const std::int64_t srcX = source.x + ox;
+            const std::int64_t srcY = source.y + oy;
+            std::int64_t sw = static_cast<std::int64_t>(std::trunc(tw / sx));
+            std::int64_t sh = static_cast<std::int64_t>(std::trunc(th / sy));
+            sw = std::min(sw, sRight - srcX);
+            sh = std::min(sh, sBottom - srcY);
+            if (tw <= 0 || th <= 0 || sw <= 0 || sh <= 0) {
+                continue;
+            }
+            const std::int32_t tile =
+                DrawSurface(target,
+                            Rect{static_cast<std::int32_t>(tx), static_cast<std::int32_t>(ty),
+                                 static_cast<std::int32_t>(tw), static_cast<std::int32_t>(th)},
+                            Rect{static_cast<std::int32_t>(srcX), static_cast<std::int32_t>(srcY),
+                                 static_cast<std::int32_t>(sw), static_cast<std::int32_t>(sh)},
+                            transparent, transparentValue, frameCount, opacity, 0, 0);
+            if (tile != surface_result::kDone) {
+                code = tile;
+            }
+        }
+    }
+    return Finish(code);
+}
+
+std::int32_t CSurface::BlendRect(CSurface& target, const Rect& destination, const Rect& source,
+                                 bool transparent, std::uint32_t transparentValue, float opacity,
+                                 std::int32_t effectType, std::int32_t effectProgress) {
+    if (IsEmpty() || target.IsEmpty()) {
+        return Finish(surface_result::kNoDescription);
+    }
+    const Rect d = destination;
+    if (d.w <= 0 || d.h <= 0) {
+        return Finish(surface_result::kDone);
+    }
+    Scratch* shared = SharedScratch();
+    if (shared == nullptr) {
+        return Finish(surface_result::kScratchNotMade);
+    }
+    const CSurface* from = this;
+    std::int32_t fromX = source.x;
+    std::int32_t fromY = source.y;
+    const bool inside = source.x >= 0 && source.y >= 0 && source.w > 0 && source.h > 0 &&
+                        static_cast<std::int64_t>(source.x) + source.w <= Width() &&
+                        static_cast<std::int64_t>(source.y) + source.h <= Height();
+    if (source.x != 0 || source.y != 0 || source.w != d.w || source.h != d.h || transparent ||
+        !inside) {
+        CSurface& stage = shared->blendStage;
+        if (!stage.GrowTo(d.w, d.h)) {
+            return Finish(surface_result::kScratchNotMade);
+        }
+        // Keyed pixels, and any part of the rectangle the source does not cover, keep the target.
+        if (transparent || !inside) {
+            target.CopyRect(stage, Rect{0, 0, d.w, d.h}, d, false, 0);
+        }
+        const std::int32_t code =
+            CopyRect(stage, Rect{0, 0, d.w, d.h}, source, transparent, transparentValue);
+        if (code != surface_result::kDone) {
+            return Finish(code);
+        }
+        from = &stage;
+        fromX = 0;
+        fromY = 0;
+    }
+    CSurface& out = shared->blendResult;
+    if (!out.GrowTo(d.w, d.h)) {
+        return Finish(surface_result::kScratchNotMade);
+    }
+    const float clamped = std::clamp(opacity, 0.0f, 1.0f);
+    const auto a = static_cast<std::uint32_t>(std::lround(clamped * 256.0f));
+    // Only the part of D over the target matters: the final copy clips the rest away.
+    const std::int64_t x0 = std::max<std::int64_t>(0, -static_cast<std::int64_t>(d.x));
+    const std::int64_t x1 =
+        std::min<std::int64_t>(d.w, static_cast<std::int64_t>(target.Width()) - d.x);
+    const std::int64_t y0 = std::max<std::int64_t>(0, -static_cast<std::int64_t>(d.y));
+    const std::int64_t y1 =
+        std::min<std::int64_t>(d.h, static_cast<std::int64_t>(target.Height()) - d.y);
+    for (std::int64_t y = y0; y < y1; ++y) {
+        BlendRow(out.Row(static_cast<std::int32_t>(y)) + x0,
+                 target.Row(static_cast<std::int32_t>(d.y + y)) + d.x + x0,
+                 from->Row(static_cast<std::int32_t>(fromY + y)) + fromX + x0, x1 - x0, a);
+    }
+    return Finish(out.DrawSurface(target, d, Rect{0, 0, d.w, d.h}, false, 0, 0, 1.0f, effectType,
+                                  effectProgress));
+}
+
+std::int32_t CSurface::DrawToContext(CDrawContext* context, const Rect& destination,
+                                     const Rect& source) {
+    if (context == nullptr) {
+        return Finish(1);
+    }
+    CDrawContext* own = AcquireDC();
+    if (own == nullptr) {
+        return Finish(1);
+    }
+    StretchBlock(*context, destination, *own, source);
+    ReleaseDC(own);
+    return Finish(surface_result::kDone);
+}
+
+std::int32_t CSurface::DrawAt(CDrawContext* context, std::int32_t x, std::int32_t y) {
+    return DrawToContext(context, Rect{x, y, Width(), Height()}, Rect{0, 0, Width(), Height()});
+}
+
+}  // namespace velmora::render
