@@ -1,0 +1,329 @@
+#include "scene/random_mover.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "scene/truncate.h"
+
+namespace velmora::scene {
+namespace {
+
+// Steps taken by one update at most, so that a seek across a huge frame range cannot hang.
+constexpr int64_t kMaxStepsPerUpdate = 1'000'000;
+
+int32_t Trunc(double value) {
+    return Trunc32(value);
+}
+
+double FramesPerSecond(double msPerFrame) {
+    return msPerFrame > 0 ? 1000.0 / msPerFrame : 1000.0;
+}
+
+bool Odd(base::CRandom& random) {
+    return (random.Next() & 1) != 0;
+}
+
+}  // namespace
+
+int RandomMod(base::CRandom& random, int64_t n) {
+    int64_t value = random.Next();
+    if (n == 0)
+        return 0;
+    return static_cast<int>(value % n);
+}
+
+CRandomMover::Extents CRandomMover::ExtentsOf(const MoverFrame& f) const {
+    Extents e{};
+    if (f.objectWidth < canvasW) {
+        e.left = -f.objectWidth / 2;
+        e.right = f.objectWidth / 2;
+    }
+    if (f.objectHeight < canvasH) {
+        e.top = -f.objectHeight / 2;
+        e.bottom = f.objectHeight / 2;
+    }
+    return e;
+}
+
+void CRandomMover::Restart(int32_t width, int32_t height, base::CRandom& random, double& x,
+                           double& y) {
+    canvasW = width;
+    canvasH = height;
+    x = RandomMod(random, int64_t{width} + 1) - width / 2;
+    y = RandomMod(random, int64_t{height} + 1) - height / 2;
+    startFrame = -1;
+}
+
+double CRandomMover::DrawSpeed(double fps, double factor, base::CRandom& random) const {
+    double lo = std::max(speedMin / fps * factor, 0.1) * 10000;
+    double hi = speedMax / fps * factor * 10000;
+    double span = std::clamp(hi + 1 - lo, -1e15, 1e15);
+    int64_t n = static_cast<int64_t>(span);
+    double speed = 0;
+    for (int tries = 0; tries < kMaxRedraws; ++tries) {
+        speed = (RandomMod(random, n) + lo) * 0.0001;
+        if (std::fabs(speed) >= kMinVelocity)
+            break;
+    }
+    return speed;
+}
+
+void CRandomMover::Initialise(const MoverFrame& f, const Extents& e, base::CRandom& random,
+                              double& x, double& y) {
+    const double fps = FramesPerSecond(f.msPerFrame);
+    const int32_t W = canvasW, H = canvasH;
+    auto fallStartY = [&] {
+        return RandomMod(random, 2 * int64_t{H} + 1) - (H / 2 + 2 * (e.bottom + H));
+    };
+    switch (moverType) {
+        case 1: {
+            for (int tries = 0;; ++tries) {
+                int64_t speed = speedMin + RandomMod(random, int64_t{speedMax} - speedMin + 1);
+                int64_t sx = RandomMod(random, speed + 1);
+                vx = static_cast<double>(sx);
+                vy = static_cast<double>(speed - sx);
+                if (Odd(random))
+                    vx = -vx;
+                if (Odd(random))
+                    vy = -vy;
+                vx /= fps;
+                vy /= fps;
+                if (std::fabs(vx) >= kMinVelocity && std::fabs(vy) >= kMinVelocity)
+                    break;
+                if (tries + 1 >= kMaxRedraws) {
+                    // The speed range cannot give both components the minimum: use it.
+                    if (std::fabs(vx) < kMinVelocity)
+                        vx = std::signbit(vx) ? -kMinVelocity : kMinVelocity;
+                    if (std::fabs(vy) < kMinVelocity)
+                        vy = std::signbit(vy) ? -kMinVelocity : kMinVelocity;
+                    break;
+                }
+            }
+            lastStepFrame = f.frame;
+            break;
+        }
+        case 2:
+        case 3: {
+            const int32_t floor = H / 2 - 30;
+            for (int tries = 0; y + e.bottom > floor; ++tries) {
+                if (tries >= kMaxRedraws) {
+                    // No start height keeps the object clear of the floor: start just above it.
+                    y = floor - e.bottom;
+                    break;
+                }
+                y = RandomMod(random, int64_t{H} + 1) - H / 2;
+            }
+            vx = DrawSpeed(fps, 1, random);
+            if (Odd(random))
+                vx = -vx;
+            vy = 0;
+            lastStepFrame = f.frame;
+            break;
+        }
+        case 4:
+            x = RandomMod(random, int64_t{W} + 1) - W / 2;
+            y = fallStartY();
+            vy = DrawSpeed(fps, 1, random);
+            break;
+        case 5:
+            x = RandomMod(random, int64_t{W} + 1) - W;
+            y = fallStartY();
+            vx = DrawSpeed(fps, 0.3, random);
+            vy = DrawSpeed(fps, 0.7, random);
+            break;
+        case 6:
+            x = RandomMod(random, int64_t{W} + 1);
+            y = fallStartY();
+            vx = -DrawSpeed(fps, 0.3, random);
+            vy = DrawSpeed(fps, 0.7, random);
+            break;
+        case 7:
+            x = RandomMod(random, int64_t{W} + 1) - W / 2;
+            y = RandomMod(random, 2 * int64_t{H} + 1) + H / 2 + e.top;
+            vy = -DrawSpeed(fps, 1, random);
+            break;
+        default:
+            break;
+    }
+    startFrame = f.frame;
+}
+
+// Reflection at the sides (x) and, for type 1, at the top and bottom (y); only on the axes whose
+// edge flag survived the checks before stepping.
+void CRandomMover::Bounce(const Extents& e, bool xFlag, bool yFlag, double& x, double& y) {
+    const int32_t hw = canvasW / 2, hh = canvasH / 2;
+    if (xFlag) {
+        if (Trunc(x) + e.left < -hw) {
+            x = -Trunc(x) - 2.0 * (hw + e.left);
+            vx = std::fabs(vx);
+        }
+        if (hw < Trunc(x) + e.right) {
+            x = 2.0 * (hw - e.right) - Trunc(x);
+            vx = -std::fabs(vx);
+        }
+    }
+    if (yFlag) {
+        if (Trunc(y) + e.top < -hh) {
+            y = -Trunc(y) - 2.0 * (hh + e.top);
+            vy = std::fabs(vy);
+        }
+        if (hh < Trunc(y) + e.bottom) {
+            y = 2.0 * (hh - e.bottom) - Trunc(y);
+            vy = -std::fabs(vy);
+        }
+    }
+}
+
+void CRandomMover::Fall(const MoverFrame& f, const Extents& e, bool xFlag, double& x, double& y) {
+    const int32_t hh = canvasH / 2;
+    vy += 30 / FramesPerSecond(f.msPerFrame);
+    x += vx;
+    y += vy;
+    if (Trunc(y) + e.top < -hh) {
+        y = -Trunc(y) - 2.0 * (e.top + hh);
+        vy = 0;
+    }
+    if (hh < Trunc(y) + e.bottom) {
+        y = hh - e.bottom;
+        if (moverType == 2) {
+            x -= vx;
+            vy = -vy;
+        } else if (vy > 0) {
+            vy = 1 - vy;
+            if (Trunc(vy) != 0)
+                x -= vx;
+        }
+    }
+    Bounce(e, xFlag, false, x, y);
+}
+
+bool CRandomMover::LeftTheCanvas(const Extents& e, double x, double y) const {
+    const int32_t hw = canvasW / 2, hh = canvasH / 2;
+    const bool belowBottom = hh < Trunc(y) - e.bottom - 10;
+    switch (moverType) {
+        case 4:
+            return belowBottom;
+        case 5:
+            return hw < Trunc(x) - e.right - 10 || belowBottom;
+        case 6:
+            return Trunc(x) + e.right + 10 < -hw || belowBottom;
+        case 7:
+            return Trunc(y) + e.bottom + 10 < -hh;
+        default:
+            return false;
+    }
+}
+
+void CRandomMover::Wander(const MoverFrame& f, base::CRandom& random, double& x, double& y) {
+    const int32_t a = f.frame;
+    if (startFrame == -1 || a > endFrame || a < startFrame) {
+        const double fps = FramesPerSecond(f.msPerFrame);
+        const int32_t hw = canvasW / 2, hh = canvasH / 2;
+        startFrame = a;
+        int64_t legTime = legTimeMin + RandomMod(random, int64_t{legTimeMax} - legTimeMin + 1);
+        int32_t frames = f.msPerFrame > 0 ? Trunc(legTime / f.msPerFrame) : 0;
+        endFrame = Trunc(static_cast<double>(a) + frames);
+        startX = Trunc(x);
+        startY = Trunc(y);
+        int64_t speed = speedMin + RandomMod(random, int64_t{speedMax} - speedMin + 1);
+        int64_t sx = RandomMod(random, speed + 1);
+        vx = (Odd(random) ? -sx : sx) / fps;
+        targetX = Trunc(startX + frames * vx);
+        if (std::abs(int64_t{targetX}) > hw) {
+            if (std::abs(int64_t{startX}) > hw) {
+                if (startX > 0)
+                    targetX = Trunc(startX - frames * vx);
+            } else {
+                int32_t k = std::abs(Trunc((hw - std::abs(int64_t{startX})) / vx));
+                endFrame = Trunc(static_cast<double>(a) + k);
+                targetX = Trunc(startX + k * vx);
+                frames = k;
+            }
+        }
+        double vyMagnitude = static_cast<double>(speed - sx) / fps;
+        vy = Odd(random) ? -vyMagnitude : vyMagnitude;
+        targetY = Trunc(startY + frames * vy);
+        if (std::abs(int64_t{targetY}) > hh) {
+            if (std::abs(int64_t{startY}) > hh) {
+                if (startY > 0)
+                    targetY = Trunc(startY - frames * vy);
+            } else {
+                int32_t k = std::abs(Trunc((hh - std::abs(int64_t{startY})) / vy));
+                endFrame = Trunc(static_cast<double>(a) + k);
+                targetX = Trunc(startX + k * vx);
+                targetY = Trunc(startY + k * vy);
+            }
+        }
+    }
+    if (endFrame != startFrame) {
+        double share =
+            (static_cast<double>(a) - startFrame) / (static_cast<double>(endFrame) - startFrame);
+        x = startX + share * (targetX - startX);
+        y = startY + share * (targetY - startY);
+    }
+}
+
+void CRandomMover::Update(const MoverFrame& f, double& x, double& y) {
+    if (!moverActive) {
+        x = y = 0;
+        return;
+    }
+    base::CRandom& random = f.random ? *f.random : base::ProcessRandom();
+    if (moverType == 0) {
+        Wander(f, random, x, y);
+        return;
+    }
+    if (moverType < 1 || moverType > 7)
+        return;
+    const Extents e = ExtentsOf(f);
+    const int32_t a = f.frame;
+    if (startFrame == -1)
+        Initialise(f, e, random, x, y);
+
+    // A mover outside the box (a wrap, a larger object) is steered back instead of reflected.
+    bool xFlag = true, yFlag = true;
+    if (moverType <= 3) {
+        const int32_t hw = canvasW / 2, hh = canvasH / 2;
+        if (Trunc(x) + e.left < -hw) {
+            vx = std::fabs(vx);
+            xFlag = false;
+        }
+        if (hw < Trunc(x) + e.right) {
+            vx = -std::fabs(vx);
+            xFlag = false;
+        }
+        if (moverType == 1) {
+            if (Trunc(y) + e.top < -hh) {
+                vy = std::fabs(vy);
+                yFlag = false;
+            }
+            if (hh < Trunc(y) + e.bottom) {
+                vy = -std::fabs(vy);
+                yFlag = false;
+            }
+        }
+    }
+
+    if (lastStepFrame >= a)
+        lastStepFrame = a - 1;
+    int64_t steps = std::min<int64_t>(int64_t{a} - lastStepFrame, kMaxStepsPerUpdate);
+    for (int64_t s = 0; s < steps; ++s) {
+        if (moverType == 1) {
+            x += vx;
+            y += vy;
+            Bounce(e, xFlag, yFlag, x, y);
+        } else if (moverType <= 3) {
+            Fall(f, e, xFlag, x, y);
+        } else {
+            x += vx;
+            y += vy;
+            if (LeftTheCanvas(e, x, y)) {
+                startFrame = -1;  // a new run begins at the next update
+                break;
+            }
+        }
+    }
+    lastStepFrame = a;
+}
+
+}  // namespace velmora::scene
