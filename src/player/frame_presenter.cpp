@@ -1,0 +1,79 @@
+#include "player/frame_presenter.h"
+
+#include "player/presentation_layout.h"
+
+namespace velmora::player {
+
+int32_t FramePresenter::CreateWindowTarget(int32_t width, int32_t height, int32_t depth) {
+    auto surface = std::make_unique<render::CSurface>();
+    if (surface->CreateBlank(width, height, depth) != 0 || surface->result != 0) {
+        return 20;
+    }
+    windowBack_ = std::move(surface);
+    return 0;
+}
+
+void FramePresenter::UseFullScreen(render::CSurface* front, render::CSurface* back) {
+    front_ = front;
+    back_ = back;
+    lastFullScreenWidth_ = kNoFrameYet;
+    lastFullScreenHeight_ = kNoFrameYet;
+}
+
+void FramePresenter::Release() {
+    windowBack_.reset();
+    front_ = nullptr;
+    back_ = nullptr;
+}
+
+void FramePresenter::PresentFrame(render::CSurface& canvas, render::CDrawContext* target,
+                                  int32_t originX, int32_t originY, int32_t viewWidth,
+                                  int32_t viewHeight, double zoom) {
+    if (windowBack_) {
+        PresentWindow(canvas, target, originX, originY, viewWidth, viewHeight, zoom);
+    } else if (front_) {
+        PresentFullScreen(canvas, zoom);
+    }
+}
+
+void FramePresenter::PresentWindow(render::CSurface& canvas, render::CDrawContext* target,
+                                   int32_t originX, int32_t originY, int32_t viewWidth,
+                                   int32_t viewHeight, double zoom) {
+    render::CSurface& back = *windowBack_;
+    back.FillColour(windowColour_);
+    WindowLayout layout = LayoutWindowFrame(canvas.Width(), canvas.Height(), originX, originY,
+                                            viewWidth, viewHeight, zoom);
+    const LayoutRect& s = layout.source;
+    const LayoutRect& d = layout.destination;
+    canvas.DrawSurface(back, {d.x, d.y, d.width, d.height}, {s.x, s.y, s.width, s.height});
+    if (target == nullptr) {
+        return;
+    }
+    render::CDrawContext* context = back.AcquireDC();
+    if (context != nullptr) {
+        render::CopyBlock(*target, 0, 0, viewWidth, viewHeight, *context, 0, 0);
+        back.ReleaseDC(context);
+    }
+}
+
+void FramePresenter::PresentFullScreen(render::CSurface& canvas, double zoom) {
+    render::CSurface& screen = back_ ? *back_ : *front_;
+    LayoutRect r = LayoutFullScreenFrame(screen.Width(), screen.Height(), canvas.Width(),
+                                         canvas.Height(), zoom);
+    render::Rect whole{0, 0, canvas.Width(), canvas.Height()};
+    if (back_) {
+        back_->FillColour(0);
+        canvas.DrawSurface(*back_, {r.x, r.y, r.width, r.height}, whole);
+        back_->DrawSurface(*front_, {0, 0, front_->Width(), front_->Height()},
+                           {0, 0, back_->Width(), back_->Height()});
+        return;
+    }
+    if (r.width != lastFullScreenWidth_ || r.height != lastFullScreenHeight_) {
+        front_->FillColour(0);
+    }
+    lastFullScreenWidth_ = r.width;
+    lastFullScreenHeight_ = r.height;
+    canvas.DrawSurface(*front_, {r.x, r.y, r.width, r.height}, whole);
+}
+
+}  // namespace velmora::player
