@@ -1,0 +1,254 @@
+#include "render/font_face.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "render/font_face_map.h"
+
+namespace velmora::render {
+namespace {
+
+// The size the authoring platform's default font has: a cell of 16 pixels.
+constexpr int32_t kDefaultCellHeight = 16;
+// Sizes beyond this are refused: a damaged description must not ask for giant bitmaps.
+constexpr int32_t kMaxPixelSize = 2048;
+
+FT_Library Library() {
+    static FT_Library library = [] {
+        FT_Library made = nullptr;
+        if (FT_Init_FreeType(&made) != 0)
+            made = nullptr;
+        return made;
+    }();
+    return library;
+}
+
+struct Match {
+    std::string file;
+    std::string family;
+    int index = 0;
+};
+
+bool FindFont(const FontRequest& request, Match& out) {
+    static std::once_flag once;
+    static bool ready = false;
+    std::call_once(once, [] { ready = FcInit() == FcTrue; });
+    if (!ready)
+        return false;
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern)
+        return false;
+    for (const std::string& family : FontFamiliesFor(request.faceName, request.pitchAndFamily)) {
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    }
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    const bool wantBold = request.weight >= 600;
+    FcPatternAddInteger(pattern, FC_WEIGHT, wantBold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match)
+        return false;
+    FcChar8* file = nullptr;
+    FcChar8* family = nullptr;
+    int index = 0;
+    bool found = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch;
+    if (found) {
+        out.file = reinterpret_cast<const char*>(file);
+        if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) {
+            out.family = reinterpret_cast<const char*>(family);
+        }
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        out.index = index;
+    }
+    FcPatternDestroy(match);
+    return found;
+}
+
+// Decodes one UTF-8 sequence at text[i], advancing i; a stray byte becomes U+FFFD.
+char32_t NextCodePoint(std::string_view text, size_t& i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (length == 1) {
+        ++i;
+        return c;
+    }
+    if (length == 0 || i + length > text.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    char32_t value = c & (0x7F >> length);
+    for (int k = 1; k < length; ++k)
+        value = (value << 6) | (text[i + k] & 0x3F);
+    i += length;
+    return value;
+}
+
+int32_t Round26_6(FT_Pos value) {
+    return static_cast<int32_t>((value + 32) >> 6);
+}
+
+}  // namespace
+
+struct CFont::Face {
+    FT_Face face = nullptr;
+    ~Face() {
+        if (face)
+            FT_Done_Face(face);
+    }
+};
+
+CFont::~CFont() = default;
+
+std::unique_ptr<CFont> CFont::Create(const FontRequest& request) {
+    FT_Library library = Library();
+    if (!library)
+        return nullptr;
+    Match match;
+    if (!FindFont(request, match))
+        return nullptr;
+    std::unique_ptr<CFont> font(new CFont);
+    font->face = std::make_unique<Face>();
+    if (FT_New_Face(library, match.file.c_str(), match.index, &font->face->face) != 0) {
+        return nullptr;
+    }
+    FT_Face face = font->face->face;
+    font->filePath = match.file;
+    font->familyName = match.family;
+
+    int32_t pixels = request.height == 0 ? kDefaultCellHeight : std::abs(request.height);
+    pixels = std::clamp(pixels, 1, kMaxPixelSize);
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    // The platform's metrics: a line is the face's Windows ascent plus descent; a positive
+    // height asks for that cell, a negative one for the em square.
+    double cellUnits = os2 && os2->usWinAscent + os2->usWinDescent > 0
+                           ? static_cast<double>(os2->usWinAscent) + os2->usWinDescent
+                           : double(face->ascender - face->descender);
+    double ascentUnits = os2 && os2->usWinAscent + os2->usWinDescent > 0
+                             ? static_cast<double>(os2->usWinAscent)
+                             : double(face->ascender);
+    if (cellUnits <= 0 || face->units_per_EM == 0)
+        return nullptr;
+    double em = request.height < 0 ? pixels : pixels * face->units_per_EM / cellUnits;
+    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72) != 0) {
+        return nullptr;
+    }
+    const double unitsToPixels = em / face->units_per_EM;
+    const int32_t cell = static_cast<int32_t>(std::lround(cellUnits * unitsToPixels));
+    font->ascent = static_cast<int32_t>(std::lround(ascentUnits * unitsToPixels));
+    font->descent = cell - font->ascent;
+
+    FT_Matrix matrix{0x10000, 0, 0, 0x10000};
+    if (request.width != 0) {
+        double average = os2 && os2->xAvgCharWidth > 0
+                             ? os2->xAvgCharWidth * face->size->metrics.x_scale / 65536.0 / 64.0
+                             : face->size->metrics.x_ppem / 2.0;
+        if (average > 0) {
+            double scale = std::clamp(std::abs(request.width) / average, 0.05, 20.0);
+            matrix.xx = static_cast<FT_Fixed>(scale * 0x10000);
+        }
+    }
+    const bool faceItalic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+    const bool faceBold =
+        (face->style_flags & FT_STYLE_FLAG_BOLD) != 0 || (os2 && os2->usWeightClass >= 600);
+    if (request.italic && !faceItalic) {
+        matrix.xy = 0x10000 / 5;  // about 11 degrees, slanting the top to the right
+        font->slanted = true;
+    }
+    FT_Set_Transform(face, &matrix, nullptr);
+    if (request.weight >= 600 && !faceBold) {
+        font->emboldenStrength = std::max<FT_Pos>(64, face->size->metrics.y_ppem * 64 / 24);
+    }
+    font->underline = request.underline;
+    font->strikeOut = request.strikeOut;
+    const FT_Fixed yScale = face->size->metrics.y_scale;
+    font->ruleThickness = std::max(1, Round26_6(FT_MulFix(face->underline_thickness, yScale)));
+    font->underlineOffset = std::max(1, Round26_6(FT_MulFix(-face->underline_position, yScale)));
+    font->strikeOffset = os2 && os2->yStrikeoutPosition > 0
+                             ? Round26_6(FT_MulFix(os2->yStrikeoutPosition, yScale))
+                             : font->ascent / 3;
+    return font;
+}
+
+int32_t CFont::MeasureWidth(std::string_view utf8) const {
+    FT_Face f = face->face;
+    FT_Pos total = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t c = NextCodePoint(utf8, i);
+        if (FT_Load_Char(f, c, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0)
+            continue;
+        total += f->glyph->advance.x + (emboldenStrength ? emboldenStrength : 0);
+    }
+    return Round26_6(total);
+}
+
+void CFont::DrawText(CSurface& target, int32_t x, int32_t y, std::string_view utf8,
+                     uint32_t pixel) const {
+    if (target.IsEmpty())
+        return;
+    FT_Face f = face->face;
+    const int32_t width = target.Width(), height = target.Height();
+    const int32_t baseline = y + ascent;
+    FT_Pos penX = static_cast<FT_Pos>(x) << 6;
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t c = NextCodePoint(utf8, i);
+        if (FT_Load_Char(f, c, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0)
+            continue;
+        FT_GlyphSlot slot = f->glyph;
+        if (emboldenStrength && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+            FT_Outline_Embolden(&slot->outline, emboldenStrength);
+        }
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0)
+            continue;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        const int32_t left = Round26_6(penX) + slot->bitmap_left;
+        const int32_t top = baseline - slot->bitmap_top;
+        for (unsigned row = 0; row < bitmap.rows; ++row) {
+            const int32_t py = top + static_cast<int32_t>(row);
+            if (py < 0 || py >= height)
+                continue;
+            const unsigned char* bits = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
+            uint32_t* out = target.Row(py);
+            for (unsigned col = 0; col < bitmap.width; ++col) {
+                const int32_t px = left + static_cast<int32_t>(col);
+                if (px < 0 || px >= width)
+                    continue;
+                const bool on = bitmap.pixel_mode == FT_PIXEL_MODE_MONO
+                                    ? (bits[col >> 3] & (0x80 >> (col & 7))) != 0
+                                    : bits[col] >= 128;
+                if (on)
+                    out[px] = pixel;
+            }
+        }
+        penX += slot->advance.x + emboldenStrength;
+    }
+    if (!underline && !strikeOut)
+        return;
+    const int32_t x0 = std::max(0, x), x1 = std::min(width, Round26_6(penX));
+    auto rule = [&](int32_t top) {
+        for (int32_t py = top; py < top + ruleThickness; ++py) {
+            if (py < 0 || py >= height)
+                continue;
+            uint32_t* out = target.Row(py);
+            for (int32_t px = x0; px < x1; ++px)
+                out[px] = pixel;
+        }
+    };
+    if (underline)
+        rule(baseline + underlineOffset - ruleThickness / 2);
+    if (strikeOut)
+        rule(baseline - strikeOffset - ruleThickness / 2);
+}
+
+}  // namespace velmora::render

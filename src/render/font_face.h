@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "render/surface.h"
+
+namespace velmora::render {
+
+// What a stored font description asks for, in the terms of the authoring platform.
+struct FontRequest {
+    std::string faceName;  // UTF-8
+    // > 0: the cell height (ascent + descent) in pixels; < 0: the character (em) height;
+    // 0: the default size.
+    int32_t height = 0;
+    int32_t width = 0;    // average character width in pixels; 0 keeps the face's proportions
+    int32_t weight = 0;   // 0 default, 400 normal, 700 bold
+    bool italic = false;  // slanted when the face has no italic of its own
+    bool underline = false;
+    bool strikeOut = false;
+    uint8_t charSet = 128;
+    uint8_t pitchAndFamily = 0;
+};
+
+// A font found through fontconfig and drawn with FreeType.
+//
+// Glyphs are rendered in monochrome (no anti-aliasing): texts are drawn onto the canvas with
+// their background colour as the transparent colour, and a smoothed edge would leave pixels that
+// are almost, but not exactly, the background colour as a fringe around every glyph. Monochrome
+// glyphs put only the text colour and the exact background colour into the bitmap.
+class CFont {
+  public:
+    ~CFont();
+    CFont(const CFont&) = delete;
+    CFont& operator=(const CFont&) = delete;
+
+    // None when no installed font can be opened.
+    static std::unique_ptr<CFont> Create(const FontRequest& request);
+
+    // Ascent + descent: the height of one line.
+    int32_t LineHeight() const { return ascent + descent; }
+    int32_t Ascent() const { return ascent; }
+    // The advance width of a UTF-8 text.
+    int32_t MeasureWidth(std::string_view utf8) const;
+    // Draws a UTF-8 text with its line top at (x, y); `pixel` is a raw 0x00RRGGBB value. Only
+    // the glyphs' pixels are written (the caller fills the background), clipped to the target.
+    void DrawText(CSurface& target, int32_t x, int32_t y, std::string_view utf8,
+                  uint32_t pixel) const;
+
+    const std::string& FilePath() const { return filePath; }
+    const std::string& FamilyName() const { return familyName; }
+    bool IsSynthesisedBold() const { return emboldenStrength != 0; }
+    bool IsSynthesisedItalic() const { return slanted; }
+
+  private:
+    CFont() = default;
+    struct Face;
+    std::unique_ptr<Face> face;
+    std::string filePath;
+    std::string familyName;
+    int32_t ascent = 0;
+    int32_t descent = 0;
+    long emboldenStrength = 0;  // 26.6 pixels
+    bool slanted = false;
+    bool underline = false;
+    bool strikeOut = false;
+    int32_t underlineOffset = 0;  // below the baseline
+    int32_t strikeOffset = 0;     // above the baseline
+    int32_t ruleThickness = 1;
+};
+
+}  // namespace velmora::render

@@ -1,0 +1,130 @@
+#include "render/font_face.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "render/font_face_map.h"
+
+namespace velmora::render {
+namespace {
+
+TEST(FontFaceMap, JapaneseWindowsFacesMapToInstalledCjkFamilies) {
+    struct Case {
+        const char* face;
+        uint8_t pitchAndFamily;
+        const char* first;
+    };
+    const Case cases[] = {
+        {"ＭＳ ゴシック", 0, "IPAGothic"},    {"ＭＳ　ゴシック", 0, "IPAGothic"},
+        {"MS Gothic", 0, "IPAGothic"},        {"ＭＳ Ｐゴシック", 0, "IPAPGothic"},
+        {"ms pgothic", 0, "IPAPGothic"},      {"ＭＳ 明朝", 0, "IPAMincho"},
+        {"MS Mincho", 0, "IPAMincho"},        {"ＭＳ Ｐ明朝", 0, "IPAPMincho"},
+        {"MS PMincho", 0, "IPAPMincho"},      {"MS UI Gothic", 0, "IPAPGothic"},
+        {"System", 0, "IPAPGothic"},          {"", 0, "IPAPGothic"},
+        {"DejaVu Sans", 0x20, "DejaVu Sans"},
+    };
+    for (const Case& c : cases) {
+        auto families = FontFamiliesFor(c.face, c.pitchAndFamily);
+        ASSERT_FALSE(families.empty()) << c.face;
+        EXPECT_EQ(families.front(), c.first) << c.face;
+    }
+    // Unknown faces fall back by their family bits: roman (serif) to Mincho, others to Gothic.
+    EXPECT_EQ(FontFamiliesFor("Times New Roman", 0x12)[1], "IPAPMincho");
+    EXPECT_EQ(FontFamiliesFor("Arial", 0x22)[1], "IPAPGothic");
+    EXPECT_EQ(FoldFaceName("ＭＳ　Ｐゴシック"), "mspゴシック");
+}
+
+TEST(FontFace, OpensTheMappedInstalledFonts) {
+    const std::pair<const char*, const char*> faces[] = {
+        {"ＭＳ ゴシック", "IPAGothic"},
+        {"ＭＳ Ｐゴシック", "IPAPGothic"},
+        {"ＭＳ 明朝", "IPAMincho"},
+        {"ＭＳ Ｐ明朝", "IPAPMincho"},
+    };
+    for (auto [face, family] : faces) {
+        FontRequest request;
+        request.faceName = face;
+        request.height = -16;
+        auto font = CFont::Create(request);
+        ASSERT_TRUE(font) << face;
+        EXPECT_EQ(font->FamilyName(), family);
+        EXPECT_TRUE(std::filesystem::exists(font->FilePath()));
+    }
+}
+
+TEST(FontFace, HeightSignSelectsCellOrCharacterHeight) {
+    FontRequest cell;
+    cell.faceName = "ＭＳ ゴシック";
+    cell.height = 24;
+    FontRequest character = cell;
+    character.height = -24;
+    auto byCell = CFont::Create(cell);
+    auto byCharacter = CFont::Create(character);
+    ASSERT_TRUE(byCell && byCharacter);
+    EXPECT_NEAR(byCell->LineHeight(), 24, 1);
+    // The em square of 24 pixels leaves room for the ascent and descent beyond it.
+    EXPECT_GT(byCharacter->LineHeight(), byCell->LineHeight());
+}
+
+TEST(FontFace, WidthWeightAndItalicChangeTheGlyphs) {
+    FontRequest base;
+    base.faceName = "ＭＳ Ｐゴシック";
+    base.height = -20;
+    auto regular = CFont::Create(base);
+    FontRequest narrow = base;
+    narrow.width = 4;
+    FontRequest bold = base;
+    bold.weight = 700;
+    auto narrowFont = CFont::Create(narrow);
+    auto boldFont = CFont::Create(bold);
+    ASSERT_TRUE(regular && narrowFont && boldFont);
+    const std::string text = "Velmora 日本語";
+    EXPECT_LT(narrowFont->MeasureWidth(text), regular->MeasureWidth(text) * 3 / 4);
+    // The IPA faces have no bold of their own: it is made by emboldening, which widens.
+    EXPECT_TRUE(boldFont->IsSynthesisedBold());
+    EXPECT_GT(boldFont->MeasureWidth(text), regular->MeasureWidth(text));
+    FontRequest italic = base;
+    italic.italic = true;
+    auto italicFont = CFont::Create(italic);
+    ASSERT_TRUE(italicFont);
+    EXPECT_TRUE(italicFont->IsSynthesisedItalic());
+}
+
+TEST(FontFace, GlyphsAreMonochromeSoAKeyedDrawLeavesNoFringe) {
+    FontRequest request;
+    request.faceName = "ＭＳ 明朝";
+    request.height = -18;
+    request.underline = true;
+    auto font = CFont::Create(request);
+    ASSERT_TRUE(font);
+    CSurface surface;
+    ASSERT_EQ(surface.CreateBlank(200, 40, 32), 0);
+    const uint32_t back = 0x102030, ink = 0xF0E0D0;
+    surface.FillColour(back);
+    font->DrawText(surface, 2, 0, "漢字かなABC", ink);
+    std::set<uint32_t> seen;
+    int inked = 0;
+    for (int y = 0; y < surface.Height(); ++y) {
+        for (int x = 0; x < surface.Width(); ++x) {
+            seen.insert(surface.GetPixel(x, y));
+            inked += surface.GetPixel(x, y) == ink;
+        }
+    }
+    EXPECT_EQ(seen, (std::set<uint32_t>{back, ink}));
+    EXPECT_GT(inked, 100);
+    // The underline is one unbroken rule below the baseline across the text's advance.
+    const int width = font->MeasureWidth("漢字かなABC");
+    bool ruleFound = false;
+    for (int y = font->Ascent(); y < font->LineHeight() + 2 && y < surface.Height(); ++y) {
+        bool full = true;
+        for (int x = 2; x < 2 + width && x < surface.Width(); ++x)
+            full &= surface.GetPixel(x, y) == ink;
+        ruleFound |= full;
+    }
+    EXPECT_TRUE(ruleFound);
+}
+
+}  // namespace
+}  // namespace velmora::render
