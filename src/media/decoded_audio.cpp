@@ -1,0 +1,306 @@
+#include "media/decoded_audio.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace velmora::media {
+
+struct DecodedAudio::Decoder {
+    std::unique_ptr<Demuxer> demuxer;
+    AVCodecContext* codec = nullptr;
+    SwrContext* resampler = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    int streamIndex = -1;
+    AVRational timeBase{1, 1};
+    std::int64_t originUs = 0;
+    std::vector<float> converted;
+    // Resampler input as it was set up.
+    int inRate = 0;
+    int inFormat = -1;
+    AVChannelLayout inLayout{};
+
+    ~Decoder() {
+        swr_free(&resampler);
+        avcodec_free_context(&codec);
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        av_channel_layout_uninit(&inLayout);
+    }
+
+    bool SetUpResampler(const AVFrame& f, int rate) {
+        if (resampler != nullptr && f.sample_rate == inRate && f.format == inFormat &&
+            av_channel_layout_compare(&f.ch_layout, &inLayout) == 0)
+            return true;
+        swr_free(&resampler);
+        av_channel_layout_uninit(&inLayout);
+        AVChannelLayout in{};
+        if (f.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || f.ch_layout.nb_channels <= 0) {
+            av_channel_layout_default(&in, std::max(f.ch_layout.nb_channels, 1));
+        } else {
+            av_channel_layout_copy(&in, &f.ch_layout);
+        }
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        if (swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLT, rate, &in,
+                                static_cast<AVSampleFormat>(f.format), f.sample_rate, 0,
+                                nullptr) < 0 ||
+            swr_init(resampler) < 0) {
+            swr_free(&resampler);
+            av_channel_layout_uninit(&in);
+            return false;
+        }
+        inRate = f.sample_rate;
+        inFormat = f.format;
+        inLayout = in;
+        return true;
+    }
+};
+
+std::shared_ptr<DecodedAudio> DecodedAudio::Open(std::shared_ptr<MediaBytes> bytes, int sampleRate,
+                                                 std::int64_t originUs, std::string& error) {
+    auto decoder = std::make_unique<Decoder>();
+    decoder->demuxer = Demuxer::Open(std::move(bytes), error);
+    if (!decoder->demuxer)
+        return nullptr;
+    AVFormatContext* format = decoder->demuxer->Context();
+    const AVCodec* codec = nullptr;
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (index < 0 || codec == nullptr) {
+        error = "no audio stream";
+        return nullptr;
+    }
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        if (static_cast<int>(i) != index)
+            format->streams[i]->discard = AVDISCARD_ALL;
+    }
+    AVStream* stream = format->streams[index];
+    decoder->codec = avcodec_alloc_context3(codec);
+    if (decoder->codec == nullptr ||
+        avcodec_parameters_to_context(decoder->codec, stream->codecpar) < 0 ||
+        avcodec_open2(decoder->codec, codec, nullptr) < 0) {
+        error = "the audio cannot be decoded";
+        return nullptr;
+    }
+    decoder->packet = av_packet_alloc();
+    decoder->frame = av_frame_alloc();
+    if (decoder->packet == nullptr || decoder->frame == nullptr) {
+        error = "out of memory";
+        return nullptr;
+    }
+    decoder->streamIndex = index;
+    decoder->timeBase = stream->time_base;
+    if (originUs < 0) {
+        originUs = stream->start_time != AV_NOPTS_VALUE
+                       ? av_rescale_q(stream->start_time, stream->time_base, AV_TIME_BASE_Q)
+                       : 0;
+    }
+    decoder->originUs = originUs;
+
+    std::shared_ptr<DecodedAudio> audio(new DecodedAudio);
+    audio->rate_ = sampleRate;
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        audio->durationMs_ = av_rescale_q(stream->duration, stream->time_base, {1, 1000});
+    } else if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
+        audio->durationMs_ = format->duration / 1000;
+    }
+    audio->capacity_ = static_cast<std::size_t>(sampleRate / 2);
+    audio->ring_.assign(audio->capacity_ * 2, 0.0f);
+    audio->decoder_ = std::move(decoder);
+    audio->thread_ = std::thread([raw = audio.get()] { raw->Run(); });
+    return audio;
+}
+
+DecodedAudio::~DecodedAudio() {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void DecodedAudio::Start() {
+    std::lock_guard lock(mutex_);
+    running_ = true;
+}
+
+void DecodedAudio::Stop() {
+    std::lock_guard lock(mutex_);
+    running_ = false;
+}
+
+bool DecodedAudio::Running() const {
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
+void DecodedAudio::Seek(std::int64_t ms) {
+    {
+        std::lock_guard lock(mutex_);
+        ++generation_;
+        seekPending_ = true;
+        seekFrame_ = std::max<std::int64_t>(ms, 0) * rate_ / 1000;
+        playFrame_ = seekFrame_;
+        count_ = 0;
+        head_ = 0;
+        eof_ = false;
+    }
+    changed_.notify_all();
+}
+
+std::int64_t DecodedAudio::PositionMs() const {
+    std::lock_guard lock(mutex_);
+    return playFrame_ * 1000 / rate_;
+}
+
+bool DecodedAudio::Ended() const {
+    std::lock_guard lock(mutex_);
+    return eof_ && count_ == 0 && !seekPending_;
+}
+
+std::size_t DecodedAudio::Pull(float* out, std::size_t frames, bool mayWait) {
+    std::unique_lock lock(mutex_);
+    if (!running_)
+        return 0;
+    if (mayWait) {
+        changed_.wait_for(lock, std::chrono::seconds(2), [&] {
+            return quit_ || !running_ || (!seekPending_ && (count_ >= frames || eof_));
+        });
+        if (!running_)
+            return 0;
+    }
+    const std::size_t n = std::min(frames, count_);
+    for (std::size_t done = 0; done < n;) {
+        const std::size_t part = std::min(n - done, capacity_ - head_);
+        std::memcpy(out + 2 * done, ring_.data() + 2 * head_, part * 2 * sizeof(float));
+        head_ = (head_ + part) % capacity_;
+        done += part;
+    }
+    count_ -= n;
+    playFrame_ += static_cast<std::int64_t>(n);
+    lock.unlock();
+    changed_.notify_all();
+    return n;
+}
+
+void DecodedAudio::Push(const float* stereo, std::size_t frames, std::int64_t at,
+                        std::uint64_t generation) {
+    std::unique_lock lock(mutex_);
+    // The decoder's first samples after a seek may start before or after the target.
+    const std::int64_t expected = playFrame_ + static_cast<std::int64_t>(count_);
+    if (generation != generation_)
+        return;
+    if (at < expected) {
+        const std::int64_t skip = std::min<std::int64_t>(expected - at, frames);
+        stereo += 2 * skip;
+        frames -= static_cast<std::size_t>(skip);
+    } else if (at > expected && count_ == 0 && at - expected < rate_) {
+        // A gap at the seek target: leave it silent.
+        const std::size_t gap =
+            std::min<std::size_t>(static_cast<std::size_t>(at - expected), capacity_);
+        std::fill(ring_.begin(), ring_.begin() + 2 * static_cast<std::ptrdiff_t>(gap), 0.0f);
+        head_ = 0;
+        count_ = gap;
+    }
+    while (frames > 0) {
+        changed_.wait(lock,
+                      [&] { return quit_ || generation != generation_ || count_ < capacity_; });
+        if (quit_ || generation != generation_)
+            return;
+        const std::size_t tail = (head_ + count_) % capacity_;
+        const std::size_t part = std::min({frames, capacity_ - count_, capacity_ - tail});
+        std::memcpy(ring_.data() + 2 * tail, stereo, part * 2 * sizeof(float));
+        count_ += part;
+        stereo += 2 * part;
+        frames -= part;
+        changed_.notify_all();
+    }
+}
+
+void DecodedAudio::Run() {
+    Decoder& d = *decoder_;
+    AVFormatContext* format = d.demuxer->Context();
+    std::uint64_t generation = 0;
+    std::int64_t nextFrame = 0;  // output frame of the next converted sample
+    bool decoding = false;
+    while (true) {
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return quit_ || seekPending_ || (decoding && !eof_); });
+            if (quit_)
+                return;
+            if (seekPending_) {
+                seekPending_ = false;
+                generation = generation_;
+                const std::int64_t target = seekFrame_;
+                lock.unlock();
+                const std::int64_t targetUs = d.originUs + target * 1000000 / rate_;
+                const std::int64_t ts =
+                    av_rescale_q_rnd(targetUs, AV_TIME_BASE_Q, d.timeBase,
+                                     static_cast<AVRounding>(AV_ROUND_DOWN | AV_ROUND_PASS_MINMAX));
+                if (av_seek_frame(format, d.streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0) {
+                    av_seek_frame(format, d.streamIndex, 0,
+                                  AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_BYTE);
+                }
+                avcodec_flush_buffers(d.codec);
+                swr_free(&d.resampler);
+                nextFrame = -1;
+                decoding = true;
+                continue;
+            }
+        }
+        int code = av_read_frame(format, d.packet);
+        if (code < 0) {
+            avcodec_send_packet(d.codec, nullptr);  // drain
+        } else {
+            if (d.packet->stream_index == d.streamIndex)
+                avcodec_send_packet(d.codec, d.packet);
+            av_packet_unref(d.packet);
+        }
+        while (avcodec_receive_frame(d.codec, d.frame) == 0) {
+            const std::int64_t pts = d.frame->best_effort_timestamp;
+            if (pts != AV_NOPTS_VALUE) {
+                const std::int64_t us = av_rescale_q(pts, d.timeBase, AV_TIME_BASE_Q) - d.originUs;
+                const std::int64_t at = av_rescale(us, rate_, 1000000);
+                // Follow the timestamps only across real jumps; small jitter would click.
+                if (nextFrame < 0 || std::llabs(at - nextFrame) > rate_ / 10)
+                    nextFrame = at;
+            } else if (nextFrame < 0) {
+                nextFrame = 0;
+            }
+            if (!d.SetUpResampler(*d.frame, rate_))
+                continue;
+            const int room = swr_get_out_samples(d.resampler, d.frame->nb_samples);
+            if (room <= 0)
+                continue;
+            d.converted.resize(static_cast<std::size_t>(room) * 2);
+            auto* outPlanes = reinterpret_cast<std::uint8_t*>(d.converted.data());
+            const int got = swr_convert(d.resampler, &outPlanes, room,
+                                        const_cast<const std::uint8_t**>(d.frame->extended_data),
+                                        d.frame->nb_samples);
+            av_frame_unref(d.frame);
+            if (got <= 0)
+                continue;
+            Push(d.converted.data(), static_cast<std::size_t>(got), nextFrame, generation);
+            nextFrame += got;
+        }
+        if (code < 0) {
+            std::lock_guard lock(mutex_);
+            if (generation == generation_)
+                eof_ = true;
+            decoding = false;
+            changed_.notify_all();
+        }
+    }
+}
+
+}  // namespace velmora::media

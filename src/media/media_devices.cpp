@@ -1,0 +1,16 @@
+#include "media/media_devices.h"
+
+#include "media/sound_font.h"
+
+namespace velmora::media {
+
+std::uint32_t MidiOutCount() {
+    return FindSoundFont() ? 1 : 0;
+}
+
+MediaDevices& ProcessMediaDevices() {
+    static MediaDevices devices{1, MidiOutCount()};
+    return devices;
+}
+
+}  // namespace velmora::media

@@ -1,0 +1,288 @@
+#include "media/video_decoder.h"
+
+#include <algorithm>
+#include <thread>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+namespace velmora::media {
+
+namespace {
+
+// A decoded picture and the stream time it is displayed from.
+struct TimedFrame {
+    AVFrame* frame = nullptr;
+    std::int64_t ts = 0;
+    bool valid = false;
+};
+
+}  // namespace
+
+struct VideoDecoder::State {
+    std::unique_ptr<Demuxer> demuxer;
+    AVCodecContext* codec = nullptr;
+    SwsContext* scaler = nullptr;
+    AVPacket* packet = nullptr;
+    int streamIndex = -1;
+    AVRational timeBase{1, 1};
+    std::int64_t origin = 0;         // stream time of position 0
+    std::int64_t frameDuration = 1;  // stream time of one frame, for frames without a timestamp
+    TimedFrame current;              // the frame at or before the last target
+    TimedFrame next;                 // the first frame after it, once decoded
+    bool endOfStream = false;
+    bool drained = false;       // the decoder was sent the end
+    std::int64_t shownTs = -1;  // timestamp of the frame in the surface
+    const render::CSurface* shownSurface = nullptr;
+    std::int64_t lastTs = -1;
+    // Frames between key frames seen so far: the most a seek has to decode.
+    int keyInterval = 12;
+    int sinceKey = 0;
+
+    ~State() {
+        av_frame_free(&current.frame);
+        av_frame_free(&next.frame);
+        av_packet_free(&packet);
+        sws_freeContext(scaler);
+        avcodec_free_context(&codec);
+    }
+
+    // Decodes the next frame into `out`; false at the end of the stream.
+    bool DecodeOne(TimedFrame& out, std::int64_t& counter) {
+        AVFormatContext* format = demuxer->Context();
+        while (true) {
+            const int got = avcodec_receive_frame(codec, out.frame);
+            if (got == 0) {
+                ++counter;
+                std::int64_t ts = out.frame->best_effort_timestamp;
+                if (ts == AV_NOPTS_VALUE)
+                    ts = lastTs >= 0 ? lastTs + frameDuration : origin;
+                lastTs = ts;
+                out.ts = ts;
+                out.valid = true;
+                if (out.frame->key_frame) {
+                    keyInterval = std::clamp(std::max(keyInterval, sinceKey), 1, 600);
+                    sinceKey = 0;
+                }
+                ++sinceKey;
+                return true;
+            }
+            if (got == AVERROR_EOF) {
+                out.valid = false;
+                endOfStream = true;
+                return false;
+            }
+            if (got != AVERROR(EAGAIN)) {
+                out.valid = false;
+                endOfStream = true;
+                return false;
+            }
+            if (drained) {
+                out.valid = false;
+                endOfStream = true;
+                return false;
+            }
+            const int read = av_read_frame(format, packet);
+            if (read < 0) {
+                avcodec_send_packet(codec, nullptr);
+                drained = true;
+                continue;
+            }
+            if (packet->stream_index == streamIndex)
+                avcodec_send_packet(codec, packet);
+            av_packet_unref(packet);
+        }
+    }
+
+    void SeekTo(std::int64_t ts) {
+        if (av_seek_frame(demuxer->Context(), streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0)
+            av_seek_frame(demuxer->Context(), streamIndex, 0, AVSEEK_FLAG_BYTE);
+        avcodec_flush_buffers(codec);
+        current.valid = false;
+        next.valid = false;
+        endOfStream = false;
+        drained = false;
+        lastTs = -1;
+        sinceKey = 0;
+    }
+
+    // The stream time where `frame` stops being displayed, when the file says.
+    std::int64_t EndOf(const TimedFrame& frame) const {
+        return frame.frame->pkt_duration > 0 ? frame.ts + frame.frame->pkt_duration : -1;
+    }
+
+    // True when `current` is the frame displayed at `target`.
+    bool Holds(std::int64_t target) const {
+        if (!current.valid || current.ts > target)
+            return false;
+        if (next.valid)
+            return next.ts > target;
+        if (endOfStream)
+            return true;
+        const std::int64_t end = EndOf(current);
+        return end > target;
+    }
+
+    // Moves forward until `current` is the frame displayed at `target` (or the stream ends).
+    void DecodeForward(std::int64_t target, std::int64_t& counter) {
+        while (!Holds(target)) {
+            if (!next.valid && (endOfStream || !DecodeOne(next, counter)))
+                return;
+            if (current.valid && next.ts > target)
+                return;
+            std::swap(current, next);
+            next.valid = false;
+            if (current.ts > target)
+                return;  // nothing earlier exists
+        }
+    }
+
+    bool Convert(const AVFrame& frame, render::CSurface& surface, int width, int height) {
+        scaler = sws_getCachedContext(scaler, frame.width, frame.height,
+                                      static_cast<AVPixelFormat>(frame.format), width, height,
+                                      AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (scaler == nullptr)
+            return false;
+        std::uint32_t* top = surface.LockPixels();
+        if (top == nullptr)
+            return false;
+        std::uint8_t* planes[4] = {reinterpret_cast<std::uint8_t*>(top), nullptr, nullptr, nullptr};
+        int pitches[4] = {surface.Pitch(), 0, 0, 0};
+        sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, pitches);
+        // The unused byte must read as 0, as every other surface pixel does.
+        for (int y = 0; y < height; ++y) {
+            std::uint32_t* row = surface.Row(y);
+            for (int x = 0; x < width; ++x)
+                row[x] &= 0x00FFFFFFu;
+        }
+        surface.UnlockPixels();
+        return true;
+    }
+};
+
+VideoDecoder::VideoDecoder() : state_(std::make_unique<State>()) {}
+VideoDecoder::~VideoDecoder() = default;
+
+std::int64_t VideoDecoder::OriginUs() const {
+    return av_rescale_q(state_->origin, state_->timeBase, AV_TIME_BASE_Q);
+}
+
+std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::shared_ptr<MediaBytes> bytes,
+                                                 std::string& error) {
+    std::unique_ptr<VideoDecoder> decoder(new VideoDecoder);
+    State& s = *decoder->state_;
+    s.demuxer = Demuxer::Open(std::move(bytes), error);
+    if (!s.demuxer)
+        return nullptr;
+    AVFormatContext* format = s.demuxer->Context();
+    const AVCodec* codec = nullptr;
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (index < 0 || codec == nullptr) {
+        error = "no video stream";
+        return nullptr;
+    }
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        if (static_cast<int>(i) != index)
+            format->streams[i]->discard = AVDISCARD_ALL;
+    }
+    AVStream* stream = format->streams[index];
+    s.codec = avcodec_alloc_context3(codec);
+    if (s.codec == nullptr || avcodec_parameters_to_context(s.codec, stream->codecpar) < 0) {
+        error = "the video cannot be decoded";
+        return nullptr;
+    }
+    s.codec->thread_count =
+        static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    s.codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (avcodec_open2(s.codec, codec, nullptr) < 0) {
+        error = "the video cannot be decoded";
+        return nullptr;
+    }
+    s.packet = av_packet_alloc();
+    s.current.frame = av_frame_alloc();
+    s.next.frame = av_frame_alloc();
+    if (s.packet == nullptr || s.current.frame == nullptr || s.next.frame == nullptr) {
+        error = "out of memory";
+        return nullptr;
+    }
+    s.streamIndex = index;
+    s.timeBase = stream->time_base;
+    const AVRational rate =
+        stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0) {
+        s.frameDuration = std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(rate), s.timeBase));
+    }
+    if (!s.DecodeOne(s.current, decoder->decodedFrames_)) {
+        error = "no video frame";
+        return nullptr;
+    }
+    s.origin = s.current.ts;
+    decoder->width_ = s.current.frame->width;
+    decoder->height_ = s.current.frame->height;
+    if (decoder->width_ <= 0 || decoder->height_ <= 0) {
+        error = "no picture size";
+        return nullptr;
+    }
+    std::int64_t lengthMs = 0;
+    if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
+        lengthMs = format->duration / 1000;
+    } else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        lengthMs = av_rescale_q(stream->duration, s.timeBase, {1, 1000});
+    }
+    decoder->lengthMs_ = lengthMs;
+    return decoder;
+}
+
+bool VideoDecoder::ShowFrameAt(std::int64_t ms, render::CSurface& surface) {
+    State& s = *state_;
+    if (surface.Width() != width_ || surface.Height() != height_) {
+        if (surface.CreateBlank(width_, height_, 32) != 0)
+            return false;
+        s.shownSurface = nullptr;
+    }
+    // Round down: the frame displayed at p starts at or before p, never after.
+    const std::int64_t target =
+        s.origin + av_rescale_q_rnd(std::max<std::int64_t>(ms, 0), {1, 1000}, s.timeBase,
+                                    static_cast<AVRounding>(AV_ROUND_DOWN));
+    const bool holds = s.current.valid && s.current.ts <= target;
+    if (!s.Holds(target)) {
+        // Ahead by less than a key-frame interval: decoding on is cheaper than seeking.
+        const std::int64_t window = s.frameDuration * s.keyInterval;
+        if (!(holds && target - s.current.ts <= window)) {
+            std::int64_t seekTs = target;
+            std::int64_t step = s.frameDuration * std::max(s.keyInterval, 1);
+            for (int attempt = 0; attempt < 8; ++attempt) {
+                s.SeekTo(seekTs);
+                if (!s.DecodeOne(s.current, decodedFrames_))
+                    break;
+                // Landed after the target: the index pointed past a key frame; go back further.
+                if (s.current.ts <= target || seekTs <= s.origin)
+                    break;
+                seekTs = std::max(s.origin, seekTs - step);
+                step *= 2;
+            }
+            if (!s.current.valid) {
+                // Nothing decodes from here on (a damaged tail): start over from the beginning.
+                s.SeekTo(s.origin);
+                if (!s.DecodeOne(s.current, decodedFrames_))
+                    return false;
+            }
+        }
+        s.DecodeForward(target, decodedFrames_);
+    }
+    if (!s.current.valid)
+        return false;
+    if (s.shownTs == s.current.ts && s.shownSurface == &surface)
+        return true;
+    if (!s.Convert(*s.current.frame, surface, width_, height_))
+        return false;
+    s.shownTs = s.current.ts;
+    s.shownSurface = &surface;
+    return true;
+}
+
+}  // namespace velmora::media
