@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+
+#include "base/random.h"
+#include "base/windows_path.h"
+
+namespace velmora::scene {
+
+// What the scene reads of the playback state and the platform. The engine owns one per loaded
+// medium, fills it before building objects and tracks, and keeps it alive as long as they live;
+// objects and tracks keep a pointer to it.
+struct SceneContext {
+    double msPerFrame = 100.0;
+    int32_t contentWidth = 0;  // the canvas
+    int32_t contentHeight = 0;
+    int32_t lastFrame = 0;    // the Work's frame count
+    int32_t colourDepth = 0;  // of the display mode; 0 lets the surfaces choose
+    // The random source of the movers; a fixed seed makes renders repeatable.
+    base::CRandom* random = &base::ProcessRandom();
+    // The wall clock in whole seconds since 1970, read by clocks; headless renders fix it.
+    std::function<int64_t()> now = [] { return static_cast<int64_t>(std::time(nullptr)); };
+    // Where the Windows paths stored in the Work are looked for (the Work's folder, drives).
+    base::WindowsPathOptions paths;
+
+    base::CRandom& Random() const { return random ? *random : base::ProcessRandom(); }
+};
+
+}  // namespace velmora::scene
