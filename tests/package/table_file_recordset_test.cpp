@@ -1,0 +1,365 @@
+#include "package/table_file_recordset.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "package/byte_order.h"
+#include "package/work_writer.h"
+#include "table_test_support.h"
+
+namespace velmora::package {
+namespace {
+
+using testing::FileBytes;
+using testing::TempFolder;
+
+// The test table: an ID, a text and a byte array.
+struct Row {
+    int32_t id;
+    std::string text;
+    std::string data;
+};
+
+RecordImage Image(const Row& row) {
+    return {FieldValue::Int(row.id), FieldValue::Text(row.text),
+            FieldValue::Data(ToBytes(row.data))};
+}
+
+TableImage Table(const std::string& name, const std::vector<Row>& rows) {
+    TableImage table{name, {}};
+    for (const Row& row : rows) {
+        table.records.push_back(Image(row));
+    }
+    return table;
+}
+
+// A recordset bound to the test table's three fields.
+struct Cursor : TableFileRecordset {
+    int32_t id = -1;
+    std::string text;
+    Bytes data;
+    int Open(const std::filesystem::path& file, const std::string& name = "T") {
+        return OpenTable(file, name, {&id, &text, &data});
+    }
+    void Set(const Row& row) {
+        id = row.id;
+        text = row.text;
+        data = ToBytes(row.data);
+    }
+    std::vector<int32_t> WalkIds() {
+        std::vector<int32_t> ids;
+        for (MoveFirst(); !IsEOF(); MoveNext()) {
+            ids.push_back(id);
+        }
+        return ids;
+    }
+};
+
+void Write(const std::filesystem::path& file, const std::vector<TableImage>& tables) {
+    ASSERT_TRUE(WriteFileBytes(file, EncodeTableFile(tables)));
+}
+
+TEST(TableFileRecordset, OpeningAMissingFileMakesA64ByteTableFile) {
+    TempFolder dir;
+    Cursor cursor;
+    EXPECT_EQ(cursor.Open(dir / "new.sav", "[X]"), kTableFileCreated);
+    EXPECT_EQ(FileBytes(dir / "new.sav"), EncodeTableFile({TableImage{"[X]", {}}}));
+    EXPECT_EQ(FileBytes(dir / "new.sav").size(), 64u);
+    // A table without records: no exception, the cursor is at the end at once.
+    EXPECT_NO_THROW(cursor.MoveFirst());
+    EXPECT_TRUE(cursor.IsEOF());
+}
+
+TEST(TableFileRecordset, OpeningAMissingTableInsertsItsEntryAndShiftsTheAreas) {
+    TempFolder dir;
+    std::vector<TableImage> tables = {Table("A", {{1, "one", "x"}}), Table("B", {{2, "two", ""}})};
+    Write(dir / "t.sav", tables);
+    Cursor added;
+    EXPECT_EQ(added.Open(dir / "t.sav", "C"), kTableAdded);
+    tables.push_back(TableImage{"C", {}});
+    Bytes after = FileBytes(dir / "t.sav");
+    EXPECT_EQ(after, EncodeTableFile(tables));
+    Cursor b;
+    EXPECT_EQ(b.Open(dir / "t.sav", "B"), kTableFound);
+    EXPECT_EQ(b.id, 2);
+    EXPECT_EQ(b.text, "two");
+}
+
+TEST(TableFileRecordset, TheCursorWalksAscendingIdsBelowTheCandidateLimit) {
+    struct Case {
+        std::vector<int32_t> stored;
+        std::vector<int32_t> visited;
+        bool noCurrentRecord;
+    };
+    const Case cases[] = {
+        {{3, 1, 2}, {1, 2, 3}, false},
+        {{0, 5, 100001}, {0, 5}, false},
+        {{7, 7, 8}, {7, 8}, false},         // the second 7 is never reached
+        {{-4, 2}, {2}, false},              // negative IDs are below every wanted ID
+        {{100000, 9}, {9, 100000}, false},  // the limit itself is reached by the exact retry
+        {{100001, 200000}, {}, true},
+        {{}, {}, false},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        std::vector<Row> rows;
+        for (int32_t id : c.stored) {
+            rows.push_back({id, std::to_string(id), ""});
+        }
+        Write(dir / "t.sav", {Table("T", rows)});
+        Cursor cursor;
+        cursor.Open(dir / "t.sav");
+        if (c.noCurrentRecord) {
+            EXPECT_THROW(cursor.MoveFirst(), NoCurrentRecord);
+            EXPECT_TRUE(cursor.IsEOF());
+            continue;
+        }
+        EXPECT_EQ(cursor.WalkIds(), c.visited) << ::testing::PrintToString(c.stored);
+    }
+}
+
+TEST(TableFileRecordset, LocatingLoadsEveryFieldOfTheRecord) {
+    TempFolder dir;
+    Write(dir / "t.sav", {Table("T", {{4, "four", std::string("\0\1\2", 3)}, {2, "two", "zz"}})});
+    Cursor cursor;
+    cursor.Open(dir / "t.sav");
+    EXPECT_EQ(cursor.id, 2);
+    EXPECT_EQ(cursor.text, "two");
+    EXPECT_EQ(AsText(cursor.data), "zz");
+    cursor.MoveNext();
+    EXPECT_EQ(cursor.id, 4);
+    EXPECT_EQ(AsText(cursor.data), std::string_view("\0\1\2", 3));
+    EXPECT_EQ(cursor.CurrentIndex(), 0);
+}
+
+// Each change through the cursor must leave exactly the file the writer makes for the result.
+TEST(TableFileRecordset, ChangesLeaveTheExactLayout) {
+    const std::vector<Row> rows = {{5, "five", "55"}, {1, "one", ""}, {3, "three", "333"}};
+    struct Case {
+        const char* name;
+        std::function<void(Cursor&)> change;
+        std::vector<Row> expected;
+    };
+    const Case cases[] = {
+        {"longer",
+         [](Cursor& c) {  // the cursor visits 1, 3, 5: ID 3 becomes longer
+             c.MoveNext();
+             c.Edit();
+             c.text = "three and more";
+             c.Update();
+         },
+         {{5, "five", "55"}, {1, "one", ""}, {3, "three and more", "333"}}},
+        {"shorter",
+         [](Cursor& c) {
+             c.MoveNext();
+             c.MoveNext();
+             c.MoveNext();  // past the end; then back to the first
+             c.MoveFirst();
+             c.Edit();
+             c.text = "";
+             c.data.clear();
+             c.Update();
+         },
+         {{5, "five", "55"}, {1, "", ""}, {3, "three", "333"}}},
+        {"last record shorter",
+         [](Cursor& c) {
+             c.MoveNext();
+             c.MoveNext();
+             c.MoveNext();
+             c.MoveFirst();
+             c.MoveNext();  // ID 3, the last record in the file
+             c.data.clear();
+             c.Update();
+         },
+         {{5, "five", "55"}, {1, "one", ""}, {3, "three", ""}}},
+        {"added",
+         [](Cursor& c) {
+             c.AddNew();
+             c.Set({0, "zero", "0"});
+             c.Update();
+         },
+         {{5, "five", "55"}, {1, "one", ""}, {3, "three", "333"}, {0, "zero", "0"}}},
+        {"deleted",
+         [](Cursor& c) {
+             c.MoveNext();
+             c.Delete();
+         },
+         {{5, "five", "55"}, {1, "one", ""}}},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        TableImage other = Table("Other", {{9, "nine", "999"}});
+        Write(dir / "t.sav", {Table("T", rows), other});
+        Cursor cursor;
+        cursor.Open(dir / "t.sav");
+        c.change(cursor);
+        EXPECT_EQ(FileBytes(dir / "t.sav"), EncodeTableFile({Table("T", c.expected), other}))
+            << c.name;
+        Cursor check;
+        EXPECT_EQ(check.Open(dir / "t.sav", "Other"), kTableFound) << c.name;
+        EXPECT_EQ(check.text, "nine") << c.name;
+    }
+}
+
+TEST(TableFileRecordset, TheFirstRecordOfAnEmptyAreaBringsTheAreaTag) {
+    for (bool tagged : {false, true}) {
+        TempFolder dir;
+        TableImage empty{"T", {}, tagged};
+        TableImage after = Table("U", {{1, "u", "uu"}});
+        Write(dir / "t.sav", {empty, after});
+        Cursor cursor;
+        cursor.Open(dir / "t.sav");
+        cursor.AddNew();
+        cursor.Set({8, "eight", ""});
+        cursor.Update();
+        EXPECT_EQ(FileBytes(dir / "t.sav"),
+                  EncodeTableFile({Table("T", {{8, "eight", ""}}), after}))
+            << tagged;
+        EXPECT_EQ(cursor.DataSize(), 4 + 4 + 4 + 10 + 4);
+        EXPECT_EQ(cursor.WalkIds(), std::vector<int32_t>{8});
+    }
+}
+
+TEST(TableFileRecordset, DeletingEveryRecordLeavesTheTagAndTheNextRecordReusesIt) {
+    TempFolder dir;
+    Write(dir / "t.sav", {Table("T", {{1, "a", ""}})});
+    Cursor cursor;
+    cursor.Open(dir / "t.sav");
+    cursor.Delete();
+    EXPECT_EQ(FileBytes(dir / "t.sav"), EncodeTableFile({TableImage{"T", {}, true}}));
+    cursor.MoveFirst();
+    EXPECT_TRUE(cursor.IsEOF());
+    cursor.AddNew();
+    cursor.Set({2, "b", ""});
+    cursor.Update();
+    EXPECT_EQ(FileBytes(dir / "t.sav"), EncodeTableFile({Table("T", {{2, "b", ""}})}));
+}
+
+TEST(TableFileRecordset, ATableNameMatchesAStoredNameThatBeginsWithIt) {
+    TempFolder dir;
+    Write(dir / "t.sav", {Table("TABLE-LONG", {{1, "a", ""}})});
+    Cursor cursor;
+    EXPECT_EQ(cursor.Open(dir / "t.sav", "TABLE"), kTableFound);
+    EXPECT_EQ(cursor.text, "a");
+    // A write stores the wanted name in the entry.
+    cursor.Update();
+    EXPECT_EQ(FileBytes(dir / "t.sav"), EncodeTableFile({Table("TABLE", {{1, "a", ""}})}));
+}
+
+TEST(TableFileRecordset, FindTextMatchesWholeTexts) {
+    TempFolder dir;
+    Write(dir / "t.sav",
+          {Table("T", {{1, "alpha", ""}, {2, "beta", "b"}, {3, "gamma", "g"}}), Table("E", {})});
+    Cursor cursor;
+    cursor.Open(dir / "t.sav");
+    EXPECT_TRUE(cursor.FindText(1, "beta"));
+    EXPECT_EQ(cursor.id, 2);
+    EXPECT_EQ(cursor.CurrentIndex(), 1);
+    EXPECT_FALSE(cursor.FindText(1, "bet"));
+    EXPECT_EQ(cursor.id, 3);                    // every record was read
+    EXPECT_FALSE(cursor.FindText(0, "alpha"));  // not a text field
+
+    Cursor empty;
+    empty.Open(dir / "t.sav", "E");
+    empty.id = 77;
+    EXPECT_TRUE(empty.FindText(1, "anything"));
+    EXPECT_EQ(empty.id, 77);
+}
+
+TEST(TableFileRecordset, ChangesThroughOneCursorAreSeenByAnother) {
+    TempFolder dir;
+    Write(dir / "t.sav", {Table("A", {{0, "a", ""}}), Table("B", {{0, "b0", ""}, {1, "b1", ""}})});
+    Cursor b;
+    b.Open(dir / "t.sav", "B");
+    Cursor a;
+    a.Open(dir / "t.sav", "A");
+    a.text = std::string(1000, 'x');
+    a.Update();  // moves B's area
+    b.MoveNext();
+    EXPECT_EQ(b.text, "b1");
+    b.MoveFirst();
+    EXPECT_EQ(b.text, "b0");
+}
+
+TEST(TableFileRecordset, ALargeRestOfTheFileIsSetAsideAndPutBack) {
+    TempFolder dir;
+    std::string blob(20 << 20, '\0');
+    for (size_t i = 0; i < blob.size(); ++i) {
+        blob[i] = static_cast<char>(i * 131 % 251);
+    }
+    TableImage big = Table("Big", {{0, "blob", blob}});
+    Write(dir / "t.sav", {Table("T", {{0, "short", ""}}), big});
+    Cursor cursor;
+    cursor.Open(dir / "t.sav");
+    cursor.text = "a longer text than before";
+    cursor.Update();
+    EXPECT_TRUE(FileBytes(dir / "t.sav") ==
+                EncodeTableFile({Table("T", {{0, "a longer text than before", ""}}), big}));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "work"));  // the set-aside file is gone
+}
+
+TEST(TableFileRecordset, AFileThatIsNotATableFileIsNeverWritten) {
+    const std::string contents[] = {
+        "just some text that is not a table file",
+        std::string("\x77\x77\x11\x11\xFF\xFF\xFF\xFF", 8),  // negative table count
+        std::string("\x77\x77", 2),
+    };
+    for (const std::string& content : contents) {
+        TempFolder dir;
+        ASSERT_TRUE(WriteFileBytes(dir / "x.sav", ToBytes(content)));
+        Cursor cursor;
+        try {
+            cursor.Open(dir / "x.sav");
+            ADD_FAILURE() << "opened " << content;
+        } catch (const TableFileError& e) {
+            EXPECT_EQ(e.reason(), TableFileError::Reason::NotTableFile);
+        }
+        EXPECT_EQ(AsText(FileBytes(dir / "x.sav")), content);
+    }
+}
+
+TEST(TableFileRecordset, DamagedFilesGiveAnErrorAndAreNotWritten) {
+    Bytes good = EncodeTableFile({Table("T", {{0, "zero", "00"}, {1, "one", "11"}})});
+    const size_t firstRecord = 8 + 56 + 4;
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+    };
+    const Case cases[] = {
+        {"truncated in a record", [](Bytes& b) { b.resize(b.size() - 3); }},
+        {"truncated directory", [](Bytes& b) { b.resize(40); }},
+        {"lying record length", [&](Bytes& b) { StoreU32(b.data() + firstRecord, 0x7FFFFFF0); }},
+        {"zero record length", [&](Bytes& b) { StoreU32(b.data() + firstRecord, 0); }},
+        {"lying field length", [&](Bytes& b) { StoreU32(b.data() + firstRecord + 8, 0x7FFFFFF0); }},
+        {"negative field length", [&](Bytes& b) { StoreU32(b.data() + firstRecord + 8, -5); }},
+        {"lying record count", [](Bytes& b) { StoreU32(b.data() + 8 + 52, 1000000000); }},
+        {"huge table count", [](Bytes& b) { StoreU32(b.data() + 4, 0x7FFFFFFF); }},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        Bytes damaged = good;
+        c.damage(damaged);
+        ASSERT_TRUE(WriteFileBytes(dir / "t.sav", damaged));
+        Cursor cursor;
+        try {
+            cursor.Open(dir / "t.sav");
+            cursor.WalkIds();
+            cursor.AddNew();
+            cursor.Update();
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const TableFileError& e) {
+            EXPECT_EQ(e.reason(), TableFileError::Reason::Corrupt) << c.name;
+        }
+        EXPECT_EQ(FileBytes(dir / "t.sav"), damaged) << c.name;
+    }
+}
+
+TEST(TableFileRecordset, AFileThatCannotBeOpenedThrows) {
+    TempFolder dir;
+    Cursor cursor;
+    EXPECT_THROW(cursor.Open(dir / "missing-folder" / "t.sav"), TableFileError);
+}
+
+}  // namespace
+}  // namespace velmora::package
