@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "media/movie.h"
+#include "media/sound.h"
+#include "render/surface.h"
+#include "scene/clock_object.h"
+#include "scene/continue_graphics.h"
+#include "scene/motion_path.h"
+#include "scene/scene_context.h"
+#include "scene/text_object.h"
+
+namespace velmora::scene {
+
+// Load results of CSceneObject::LoadFromRecord (other non-zero values come from the picture,
+// movie and sound loaders).
+namespace object_result {
+inline constexpr int32_t kLoaded = 0;
+inline constexpr int32_t kUnreadable = 1;   // missing or unreadable file or data, text without data
+inline constexpr int32_t kNotInflated = 5;  // "圧縮データ" that does not inflate; empty folder
+inline constexpr int32_t kNotLoaded = 255;
+}  // namespace object_result
+
+// One object of a Work's object table: a picture, movie, sound, text, clock or picture sequence,
+// with its settings and its motion path.
+class CSceneObject {
+  public:
+    enum ObjectKind : int32_t {
+        kNone = -1,
+        kPicture = 0,
+        kMovie = 1,
+        kSound = 2,
+        kText = 3,
+        kClock = 4,
+        kSequence = 5,
+    };
+
+    // `context` (not owned) must outlive the object; it gives the frame duration, the display
+    // depth and where stored paths are looked for.
+    explicit CSceneObject(const SceneContext& context);
+    virtual ~CSceneObject();
+    CSceneObject(const CSceneObject&) = delete;
+    CSceneObject& operator=(const CSceneObject&) = delete;
+
+    // Builds the object from the record's values (texts in cp932). 0 on success, also kept in
+    // loadResult; on any other result the object is cleared.
+    int32_t LoadFromRecord(int32_t recordId, std::string_view recordName,
+                           std::span<const uint8_t> data, std::string_view recordKind,
+                           std::string_view recordOtherData);
+    void Clear();
+    // Every visual object moves: without a setting of its own on a spline path.
+    void EnsureMotionPath();
+    int32_t ContentWidth() const;
+    int32_t ContentHeight() const;
+
+    // The "ContinueGraphics(X,T)," setting: X = 0 and T = 100 when absent, T = 100 without a
+    // comma after X.
+    static std::pair<int32_t, int32_t> ReadContinueGraphics(std::string_view settings);
+
+    int32_t id = 0;
+    std::string name;
+    std::string kind;
+    std::string otherData;
+    std::optional<std::string> sourcePath;  // the file that was loaded (UTF-8), or the folder
+    int32_t objectKind = kNone;
+    std::unique_ptr<media::CMovie> movie;
+    std::unique_ptr<render::CSurface> picture;
+    std::unique_ptr<media::CSound> sound;
+    std::unique_ptr<CTextObject> text;
+    std::unique_ptr<CClockObject> clock;
+    std::unique_ptr<CContinueGraphics> sequence;
+    uint8_t subFolders = 0;
+    uint8_t blackTransparent = 0;
+    std::unique_ptr<CMotionPath> motion;
+    int32_t loadResult = object_result::kNotLoaded;
+
+    const SceneContext& Context() const { return *context_; }
+
+  protected:
+    int32_t LoadPicture(std::span<const uint8_t> data);
+    int32_t LoadMovie(std::span<const uint8_t> data);
+    int32_t LoadSound(std::span<const uint8_t> data);
+    int32_t LoadSequence(std::span<const uint8_t> data);
+    // The resolved file a path-shaped data names, or nothing ("missing").
+    std::optional<std::string> ResolveDataPath(std::span<const uint8_t> data) const;
+
+  private:
+    int32_t Finish(int32_t code);
+    const SceneContext* context_;
+};
+
+// The data counts as a file path when its bytes up to the first zero hold ':', '\' and '.'.
+bool IsFilePathData(std::span<const uint8_t> data);
+// The embedded picture of a package wrapper, or nothing when the data is not one (or is cut).
+std::optional<std::span<const uint8_t>> PackageWrappedFile(std::span<const uint8_t> data);
+// The embedded file of a RIFF wrapper, or the whole data.
+std::span<const uint8_t> RiffWrappedFile(std::span<const uint8_t> data);
+
+}  // namespace velmora::scene

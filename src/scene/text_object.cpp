@@ -1,0 +1,143 @@
+#include "scene/text_object.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/cp932.h"
+#include "scene/colour.h"
+
+namespace velmora::scene {
+namespace {
+
+// The authoring platform's system font: 16-pixel cells, bold, Japanese.
+package::LogFont SystemLogFont() {
+    package::LogFont font;
+    font.height = 16;
+    font.weight = 700;
+    font.charSet = 128;
+    font.faceName = "System";
+    return font;
+}
+
+uint32_t ReadU32(const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+}  // namespace
+
+render::FontRequest FontRequestOf(const package::LogFont& logFont) {
+    render::FontRequest request;
+    request.faceName = base::Cp932ToUtf8(logFont.faceName);
+    request.height = logFont.height;
+    request.width = logFont.width;
+    request.weight = logFont.weight;
+    request.italic = logFont.italic != 0;
+    request.underline = logFont.underline != 0;
+    request.strikeOut = logFont.strikeOut != 0;
+    request.charSet = logFont.charSet;
+    request.pitchAndFamily = logFont.pitchAndFamily;
+    return request;
+}
+
+CTextObject::CTextObject() : logFont(SystemLogFont()) {}
+
+uint32_t CTextObject::BackPixel() const {
+    return ColourToPixel(backColour);
+}
+
+uint32_t CTextObject::AutomaticBackColour(uint32_t textColour) {
+    const bool bright = (textColour & 0xFF) > 7 || ((textColour >> 8) & 0xFF) > 7 ||
+                        ((textColour >> 16) & 0xFF) > 7;
+    return bright ? 0x000000 : 0xFFFFFF;
+}
+
+std::vector<std::string> CTextObject::SplitLines(std::string_view s) {
+    std::vector<std::string> lines;
+    auto expand = [](std::string_view line) {
+        std::string out;
+        for (size_t p = 0; p < line.size(); ++p) {
+            if (line[p] == '\t') {
+                out.append(8 - p % 8, ' ');
+            } else {
+                out += line[p];
+            }
+        }
+        return out;
+    };
+    size_t start = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\r')
+            continue;
+        lines.push_back(expand(s.substr(start, i - start)));
+        if (i + 1 < s.size() && s[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    lines.push_back(expand(s.substr(start)));
+    return lines;
+}
+
+int32_t CTextObject::LoadText(const uint8_t* data, size_t size, bool autoBack) {
+    if (!data || size < kHeaderSize)
+        return text_result::kNoFont;
+    package::LogFont stored = package::DecodeLogFont({data, package::kLogFontSize});
+    std::string_view body;
+    if (size > kTextOffset) {
+        const char* start = reinterpret_cast<const char*>(data) + kTextOffset;
+        const size_t limit = size - kTextOffset;
+        body = std::string_view(start, strnlen(start, limit));
+    }
+    return SetFont(body, stored, ReadU32(data + 60), ReadU32(data + 64), autoBack);
+}
+
+int32_t CTextObject::SetFont(std::string_view newText, const package::LogFont& newFont,
+                             uint32_t newTextColour, uint32_t newBackColour, bool autoBack) {
+    text.clear();
+    font.reset();
+    logFont = newFont;
+    font = render::CFont::Create(FontRequestOf(logFont));
+    if (!font)
+        return text_result::kNoFont;
+    textColour = newTextColour & 0xFFFFFF;
+    backColour = newBackColour & 0xFFFFFF;
+    if (autoBack)
+        autoBackColour = 1;
+    RenderText(newText, true);
+    return text_result::kDone;
+}
+
+int32_t CTextObject::RenderText(std::string_view s, bool resize) {
+    if (!font)
+        return text_result::kNoContext;
+    if (autoBackColour)
+        backColour = AutomaticBackColour(textColour);
+    text.assign(s);
+    const std::vector<std::string> lines = SplitLines(s);
+    std::vector<std::string> utf8;
+    utf8.reserve(lines.size());
+    int32_t width = 0, height = 0;
+    for (const std::string& line : lines) {
+        utf8.push_back(base::Cp932ToUtf8(line));
+        width = std::max(width, font->MeasureWidth(line.empty() ? " " : utf8.back()));
+        height += font->LineHeight();
+    }
+    if (logFont.italic) {
+        width += std::abs(logFont.width != 0 ? logFont.width : logFont.height) / 2;
+    }
+    if (resize && CreateBlank(width, height, 0) != 0)
+        return text_result::kNoSurface;
+    if (IsEmpty())
+        return text_result::kNoSurface;
+    FillColour(ColourToPixel(backColour));
+    const uint32_t ink = ColourToPixel(textColour);
+    int32_t y = 0;
+    for (const std::string& line : utf8) {
+        if (!line.empty())
+            font->DrawText(*this, 0, y, line, ink);
+        y += font->LineHeight();
+    }
+    return text_result::kDone;
+}
+
+}  // namespace velmora::scene
