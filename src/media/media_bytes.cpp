@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -105,6 +106,9 @@ std::int64_t Demuxer::SeekTo(void* opaque, std::int64_t offset, int whence) {
 }
 
 std::unique_ptr<Demuxer> Demuxer::Open(std::shared_ptr<MediaBytes> bytes, std::string& error) {
+    // Damaged files are reported through result codes; FFmpeg's own warnings would only be noise.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
     std::unique_ptr<Demuxer> demuxer(new Demuxer);
     demuxer->cursor_.bytes = std::move(bytes);
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));

@@ -41,6 +41,8 @@ struct VideoDecoder::State {
     std::int64_t lastTs = -1;
     // Frames between key frames seen so far: the most a seek has to decode.
     int keyInterval = 12;
+    // The container's timestamps come from parsing the stream (MPEG program and transport).
+    bool guessedAfterSeek = false;
     int sinceKey = 0;
 
     ~State() {
@@ -142,11 +144,38 @@ struct VideoDecoder::State {
     }
 
     bool Convert(const AVFrame& frame, render::CSurface& surface, int width, int height) {
-        scaler = sws_getCachedContext(scaler, frame.width, frame.height,
-                                      static_cast<AVPixelFormat>(frame.format), width, height,
+        // The JPEG formats are the plain ones with the full range of levels.
+        auto pixelFormat = static_cast<AVPixelFormat>(frame.format);
+        int fullRange = frame.color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+        switch (pixelFormat) {
+            case AV_PIX_FMT_YUVJ420P:
+                pixelFormat = AV_PIX_FMT_YUV420P;
+                fullRange = 1;
+                break;
+            case AV_PIX_FMT_YUVJ422P:
+                pixelFormat = AV_PIX_FMT_YUV422P;
+                fullRange = 1;
+                break;
+            case AV_PIX_FMT_YUVJ444P:
+                pixelFormat = AV_PIX_FMT_YUV444P;
+                fullRange = 1;
+                break;
+            case AV_PIX_FMT_YUVJ440P:
+                pixelFormat = AV_PIX_FMT_YUV440P;
+                fullRange = 1;
+                break;
+            default:
+                break;
+        }
+        scaler = sws_getCachedContext(scaler, frame.width, frame.height, pixelFormat, width, height,
                                       AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (scaler == nullptr)
             return false;
+        const int colourSpace =
+            frame.colorspace != AVCOL_SPC_UNSPECIFIED ? frame.colorspace : SWS_CS_DEFAULT;
+        const int* coefficients = sws_getCoefficients(colourSpace);
+        sws_setColorspaceDetails(scaler, coefficients, fullRange, coefficients, 1, 0, 1 << 16,
+                                 1 << 16);
         std::uint32_t* top = surface.LockPixels();
         if (top == nullptr)
             return false;
@@ -210,6 +239,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::shared_ptr<MediaBytes> byt
         return nullptr;
     }
     s.streamIndex = index;
+    s.guessedAfterSeek = (format->iformat->flags & AVFMT_TS_DISCONT) != 0;
     s.timeBase = stream->time_base;
     const AVRational rate =
         stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
@@ -255,15 +285,28 @@ bool VideoDecoder::ShowFrameAt(std::int64_t ms, render::CSurface& surface) {
         if (!(holds && target - s.current.ts <= window)) {
             std::int64_t seekTs = target;
             std::int64_t step = s.frameDuration * std::max(s.keyInterval, 1);
+            bool prerolled = false;
             for (int attempt = 0; attempt < 8; ++attempt) {
                 s.SeekTo(seekTs);
                 if (!s.DecodeOne(s.current, decodedFrames_))
                     break;
-                // Landed after the target: the index pointed past a key frame; go back further.
-                if (s.current.ts <= target || seekTs <= s.origin)
+                if (seekTs <= s.origin)
                     break;
-                seekTs = std::max(s.origin, seekTs - step);
-                step *= 2;
+                if (s.current.ts > target) {
+                    // Landed after the target: the index pointed past a key frame; go back.
+                    seekTs = std::max(s.origin, seekTs - step);
+                    step *= 2;
+                    continue;
+                }
+                // Program streams carry timestamps on some pictures only, and the first group
+                // decoded after a seek gets them one picture off. Start a group earlier, so the
+                // target's group is decoded with the timestamps settled.
+                if (s.guessedAfterSeek && !prerolled && s.current.frame->pts == AV_NOPTS_VALUE) {
+                    prerolled = true;
+                    seekTs = std::max(s.origin, std::min(seekTs, s.current.ts) - step);
+                    continue;
+                }
+                break;
             }
             if (!s.current.valid) {
                 // Nothing decodes from here on (a damaged tail): start over from the beginning.

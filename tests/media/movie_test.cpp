@@ -1,0 +1,156 @@
+#include "media/movie.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "media/media_devices.h"
+#include "media_fixtures.h"
+
+namespace velmora::media {
+namespace {
+
+using testing::Clip;
+using testing::ClipFormat;
+using testing::FrameNumber;
+
+class MovieFormat : public ::testing::TestWithParam<ClipFormat> {
+  protected:
+    void SetUp() override {
+        path = Clip(GetParam());
+        if (path.empty())
+            GTEST_SKIP() << "ffmpeg cannot make " << GetParam().name;
+        ASSERT_EQ(movie.OpenFile(path), movie_result::kOpened);
+    }
+    int Shown(std::int32_t position) {
+        render::CSurface target;
+        target.CreateBlank(movie.Width(), movie.Height(), 32);
+        const render::Rect all{0, 0, movie.Width(), movie.Height()};
+        movie.DrawFrame(target, all, all, false, position, 1.0f, 0, 0);
+        return FrameNumber(target);
+    }
+    testing::WavListener listener;
+    CMovie movie{*listener.output};
+    std::filesystem::path path;
+};
+
+TEST_P(MovieFormat, OpensWithItsSizeLengthAndFirstFrame) {
+    EXPECT_EQ(movie.Width(), 160);
+    EXPECT_EQ(movie.Height(), 120);
+    EXPECT_EQ(movie.frameInfo.width, 160);
+    EXPECT_EQ(movie.frameInfo.height, 120);
+    EXPECT_NEAR(movie.Length(), 4000, 100);  // some formats add their audio's preroll
+    EXPECT_EQ(movie.lastShown, -1);
+    EXPECT_GT(movie.extensionIndex, 0);
+    EXPECT_EQ(FrameNumber(movie.frameSurface), 0);
+    EXPECT_FALSE(movie.IsRunning());
+}
+
+TEST_P(MovieFormat, DrawsTheFrameDisplayedAtEachPosition) {
+    // Forward, backward, both edges of a frame's 40 ms, across key frames and repeated.
+    const int positions[] = {0,    39,   40,   79,   80,  1000, 1039, 1960, 500,  499,
+                             41,   2480, 2481, 3000, 120, 3999, 3960, 3959, 1,    2000,
+                             1999, 3560, 400,  439,  440, 1240, 1279, 3000, 2999, 0};
+    for (int p : positions)
+        EXPECT_EQ(Shown(p), std::min(p / 40, 99)) << "at " << p << " ms";
+}
+
+TEST_P(MovieFormat, RandomSeeksMatchSequentialDecoding) {
+    std::mt19937 random(4);
+    std::uniform_int_distribution<int> pick(0, movie.Length() - 1);
+    int wrong = 0;
+    for (int i = 0; i < 60; ++i) {
+        const int p = pick(random);
+        if (Shown(p) != std::min(p / 40, 99))
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_P(MovieFormat, OutsideTheLengthShowsTheLastFrame) {
+    const int last = 99;  // the clip's last frame
+    EXPECT_EQ(Shown(movie.Length()), last);
+    EXPECT_EQ(Shown(100000), last);
+    EXPECT_EQ(Shown(-5), last);
+    EXPECT_EQ(movie.lastShown, movie.Length() - 1);
+}
+
+TEST_P(MovieFormat, SamePositionTwiceDecodesOnce) {
+    Shown(2000);
+    const auto decoded = movie.DecodedFrames();
+    Shown(2000);
+    EXPECT_EQ(movie.DecodedFrames(), decoded);
+    // A position inside the same frame needs no new decode either.
+    Shown(2010);
+    EXPECT_EQ(movie.DecodedFrames(), decoded);
+}
+
+TEST_P(MovieFormat, OpensFromMemoryLikeFromTheFile) {
+    const auto bytes = testing::ReadFile(path);
+    CMovie fromMemory(*listener.output);
+    ASSERT_EQ(fromMemory.OpenBytes(bytes.data(), bytes.size()), movie_result::kOpened);
+    EXPECT_EQ(fromMemory.Length(), movie.Length());
+    EXPECT_EQ(fromMemory.extensionIndex, 0);
+    EXPECT_TRUE(fromMemory.tempPath.empty());
+    render::CSurface target;
+    target.CreateBlank(160, 120, 32);
+    const render::Rect all{0, 0, 160, 120};
+    fromMemory.DrawFrame(target, all, all, false, 1234, 1.0f, 0, 0);
+    EXPECT_EQ(FrameNumber(target), 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, MovieFormat, ::testing::ValuesIn(testing::ClipFormats()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Movie, KeepsPlayingAFileRemovedAfterOpening) {
+    const auto original = Clip(testing::ClipFormats()[1]);
+    ASSERT_FALSE(original.empty());
+    const auto copy = testing::ScratchFolder() / "removed.avi";
+    std::filesystem::copy_file(original, copy, std::filesystem::copy_options::overwrite_existing);
+    testing::WavListener listener;
+    CMovie movie(*listener.output);
+    ASSERT_EQ(movie.OpenFile(copy), 0);
+    std::filesystem::remove(copy);
+    render::CSurface target;
+    target.CreateBlank(160, 120, 32);
+    const render::Rect all{0, 0, 160, 120};
+    movie.DrawFrame(target, all, all, false, 3000, 1.0f, 0, 0);
+    EXPECT_EQ(FrameNumber(target), 75);
+}
+
+TEST(Movie, RefusesWhatIsNoMovie) {
+    testing::WavListener listener;
+    const auto garbage = testing::ScratchFolder() / "garbage.avi";
+    {
+        std::ofstream file(garbage, std::ios::binary);
+        file << "RIFF\x10\0\0\0AVI LIST this is not a movie at all";
+    }
+    const auto sound = testing::Sound("only_sound.wav", {"-c:a", "pcm_s16le"});
+    const std::filesystem::path paths[] = {garbage, testing::ScratchFolder() / "missing.avi",
+                                           testing::ScratchFolder(), sound};
+    for (const auto& path : paths) {
+        CMovie movie(*listener.output);
+        EXPECT_EQ(movie.OpenFile(path), movie_result::kCannotOpen) << path;
+        EXPECT_FALSE(movie.IsOpen());
+        EXPECT_EQ(movie.Length(), 0);
+        // A closed movie ignores everything.
+        render::CSurface target;
+        target.CreateBlank(8, 8, 32);
+        EXPECT_EQ(movie.DrawFrame(target, {0, 0, 8, 8}, {0, 0, 8, 8}, false, 0, 1.0f, 0, 0), 0);
+        EXPECT_EQ(movie.Play(0, 0, 0), 0);
+        EXPECT_EQ(movie.StopAt(0), 0);
+    }
+    CMovie empty(*listener.output);
+    EXPECT_EQ(empty.OpenBytes(nullptr, 0), movie_result::kCannotOpen);
+}
+
+TEST(Movie, ExtensionIndexFollowsTheMovieList) {
+    const std::pair<const char*, int> cases[] = {{"a.avi", 1},  {"b.ASF", 2}, {"c.mpg", 3},
+                                                 {"d.Mpeg", 4}, {"e.mov", 5}, {"f.qt", 6},
+                                                 {"g.wmv", 0},  {"h", 0}};
+    for (const auto& [name, index] : cases)
+        EXPECT_EQ(MovieExtensionIndex(name), index) << name;
+}
+
+}  // namespace
+}  // namespace velmora::media
