@@ -1,0 +1,308 @@
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "render/picture_decoder.h"
+#include "render/surface.h"
+
+namespace velmora::render {
+
+namespace {
+
+constexpr std::uint32_t kRgb = 0;
+constexpr std::uint32_t kRle8 = 1;
+constexpr std::uint32_t kRle4 = 2;
+constexpr std::uint32_t kBitFields = 3;
+constexpr std::uint32_t kJpeg = 4;
+constexpr std::uint32_t kPng = 5;
+constexpr std::uint32_t kAlphaBitFields = 6;
+
+std::uint32_t Le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+std::uint32_t Le16(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0] | p[1] << 8);
+}
+
+// One colour channel described by a bit mask, widened to 8 bits.
+struct Channel {
+    std::uint32_t mask = 0;
+    std::int32_t shift = 0;
+    std::uint32_t max = 0;
+
+    explicit Channel(std::uint32_t m = 0) : mask(m) {
+        if (mask == 0) {
+            return;
+        }
+        while (((mask >> shift) & 1) == 0) {
+            ++shift;
+        }
+        max = mask >> shift;
+    }
+    bool Contiguous() const { return mask == 0 || ((max + 1) & max) == 0; }
+    std::uint32_t Get(std::uint32_t v) const {
+        if (max == 0) {
+            return 0;
+        }
+        const std::uint64_t c = (v & mask) >> shift;
+        return static_cast<std::uint32_t>((c * 255 + max / 2) / max);
+    }
+};
+
+struct Layout {
+    std::int64_t width = 0;
+    std::int64_t height = 0;  // positive
+    bool topDown = false;
+    std::uint32_t bitCount = 0;
+    std::uint32_t compression = kRgb;
+    std::array<std::uint32_t, 256> colours{};
+    std::uint32_t colourCount = 0;
+    std::uint32_t masks[3] = {0, 0, 0};
+};
+
+bool ReadColours(const std::uint8_t* bytes, std::size_t size, std::size_t at, std::uint32_t count,
+                 std::uint32_t entrySize, Layout& layout) {
+    layout.colourCount = std::min<std::uint32_t>(count, 256);
+    for (std::uint32_t i = 0; i < layout.colourCount; ++i) {
+        const std::size_t p = at + static_cast<std::size_t>(i) * entrySize;
+        if (p + 3 > size) {
+            layout.colourCount = i;
+            return i > 0;
+        }
+        layout.colours[i] = static_cast<std::uint32_t>(bytes[p + 2]) << 16 |
+                            static_cast<std::uint32_t>(bytes[p + 1]) << 8 | bytes[p];
+    }
+    return true;
+}
+
+std::uint32_t Colour(const Layout& layout, std::uint32_t index) {
+    return index < layout.colourCount ? layout.colours[index] : 0;
+}
+
+void DecodeRows(const std::uint8_t* data, std::size_t available, const Layout& l,
+                DecodedPicture& picture) {
+    const std::uint64_t stride = ((static_cast<std::uint64_t>(l.width) * l.bitCount + 31) / 32) * 4;
+    const Channel r(l.masks[0]);
+    const Channel g(l.masks[1]);
+    const Channel b(l.masks[2]);
+    for (std::int64_t row = 0; row < l.height; ++row) {
+        if ((static_cast<std::uint64_t>(row) + 1) * stride > available) {
+            break;  // cut short: the missing rows stay black
+        }
+        const std::uint8_t* in = data + static_cast<std::uint64_t>(row) * stride;
+        const std::int64_t y = l.topDown ? row : l.height - 1 - row;
+        std::uint32_t* out = picture.pixels.data() + static_cast<std::uint64_t>(y) * l.width;
+        for (std::int64_t x = 0; x < l.width; ++x) {
+            std::uint32_t v = 0;
+            switch (l.bitCount) {
+                case 1:
+                    out[x] = Colour(l, (in[x >> 3] >> (7 - (x & 7))) & 1);
+                    continue;
+                case 2:
+                    out[x] = Colour(l, (in[x >> 2] >> (6 - 2 * (x & 3))) & 3);
+                    continue;
+                case 4:
+                    out[x] = Colour(l, (x & 1) ? in[x >> 1] & 15 : in[x >> 1] >> 4);
+                    continue;
+                case 8:
+                    out[x] = Colour(l, in[x]);
+                    continue;
+                case 16:
+                    v = Le16(in + 2 * x);
+                    break;
+                case 24:
+                    out[x] = static_cast<std::uint32_t>(in[3 * x + 2]) << 16 |
+                             static_cast<std::uint32_t>(in[3 * x + 1]) << 8 | in[3 * x];
+                    continue;
+                default:
+                    v = Le32(in + 4 * x);
+                    break;
+            }
+            out[x] = r.Get(v) << 16 | g.Get(v) << 8 | b.Get(v);
+        }
+    }
+}
+
+// Run-length encoded 8- or 4-bit data. Pixels the runs skip keep colour index 0; runs that
+// would leave the picture are cut at its edge.
+void DecodeRle(const std::uint8_t* data, std::size_t available, const Layout& l,
+               DecodedPicture& picture) {
+    std::fill(picture.pixels.begin(), picture.pixels.end(), Colour(l, 0));
+    const bool four = l.compression == kRle4;
+    std::int64_t x = 0;
+    std::int64_t row = 0;  // bottom row first
+    std::size_t p = 0;
+    auto put = [&](std::uint32_t index) {
+        if (x < l.width && row < l.height) {
+            picture.pixels[static_cast<std::size_t>((l.height - 1 - row) * l.width + x)] =
+                Colour(l, index);
+        }
+        ++x;
+    };
+    while (p + 2 <= available && row < l.height) {
+        const std::uint8_t count = data[p];
+        const std::uint8_t value = data[p + 1];
+        p += 2;
+        if (count > 0) {
+            for (std::uint32_t i = 0; i < count && x < l.width; ++i) {
+                put(four ? ((i & 1) ? value & 15 : value >> 4) : value);
+            }
+            continue;
+        }
+        if (value == 0) {
+            x = 0;
+            ++row;
+        } else if (value == 1) {
+            return;
+        } else if (value == 2) {
+            if (p + 2 > available) {
+                return;
+            }
+            x += data[p];
+            row += data[p + 1];
+            p += 2;
+        } else {
+            const std::size_t bytes = four ? (value + 1u) / 2 : value;
+            if (p + bytes > available) {
+                return;
+            }
+            for (std::uint32_t i = 0; i < value; ++i) {
+                const std::uint8_t byte = data[p + (four ? i / 2 : i)];
+                put(four ? ((i & 1) ? byte & 15 : byte >> 4) : byte);
+            }
+            p += (bytes + 1) & ~std::size_t{1};
+        }
+    }
+}
+
+}  // namespace
+
+bool DecodeBmp(const std::uint8_t* bytes, std::size_t size, DecodedPicture& picture) {
+    picture = DecodedPicture{};
+    if (bytes == nullptr || size < 14 + 12 || bytes[0] != 'B' || bytes[1] != 'M') {
+        return false;
+    }
+    const std::uint32_t pixelOffset = Le32(bytes + 10);
+    const std::uint32_t headerSize = Le32(bytes + 14);
+    if (headerSize < 12 || headerSize > size - 14) {
+        return false;
+    }
+    const std::uint8_t* h = bytes + 14;
+    Layout l;
+    std::uint32_t coloursUsed = 0;
+    std::uint32_t entrySize = 4;
+    if (headerSize == 12) {
+        l.width = Le16(h + 4);
+        l.height = Le16(h + 6);
+        l.bitCount = Le16(h + 10);
+        entrySize = 3;
+    } else {
+        if (headerSize < 16) {
+            return false;
+        }
+        l.width = static_cast<std::int32_t>(Le32(h + 4));
+        const auto height = static_cast<std::int32_t>(Le32(h + 8));
+        l.topDown = height < 0;
+        l.height = l.topDown ? -static_cast<std::int64_t>(height) : height;
+        l.bitCount = Le16(h + 14);
+        l.compression = headerSize >= 20 ? Le32(h + 16) : kRgb;
+        coloursUsed = headerSize >= 36 ? Le32(h + 32) : 0;
+    }
+    if (Le16(h + (headerSize == 12 ? 8 : 12)) != 1 || l.width <= 0 || l.height <= 0 ||
+        l.width * l.height > CSurface::kMaxSurfacePixels) {
+        return false;
+    }
+    std::size_t tableAt = 14 + headerSize;
+    if (l.compression == kJpeg || l.compression == kPng) {
+        if (pixelOffset >= size) {
+            return false;
+        }
+        const bool ok = l.compression == kJpeg
+                            ? DecodeJpeg(bytes + pixelOffset, size - pixelOffset, picture)
+                            : DecodePng(bytes + pixelOffset, size - pixelOffset, picture);
+        return ok && picture.width == l.width && picture.height == l.height;
+    }
+    if (l.compression == kBitFields || l.compression == kAlphaBitFields) {
+        if (l.bitCount != 16 && l.bitCount != 32) {
+            return false;
+        }
+        // Masks follow a 40-byte header and sit inside the longer ones.
+        if (tableAt + 12 > size && headerSize < 52) {
+            return false;
+        }
+        const std::uint8_t* m = headerSize >= 52 ? h + 40 : bytes + tableAt;
+        l.masks[0] = Le32(m);
+        l.masks[1] = Le32(m + 4);
+        l.masks[2] = Le32(m + 8);
+        if (headerSize == 40) {
+            tableAt += l.compression == kAlphaBitFields ? 16 : 12;
+        }
+        for (const std::uint32_t mask : l.masks) {
+            if (!Channel(mask).Contiguous() || (l.bitCount == 16 && mask > 0xFFFF)) {
+                return false;
+            }
+        }
+        if ((l.masks[0] & l.masks[1]) || (l.masks[1] & l.masks[2]) || (l.masks[0] & l.masks[2])) {
+            return false;
+        }
+    } else if (l.compression == kRle8 || l.compression == kRle4) {
+        if (l.topDown || l.bitCount != (l.compression == kRle8 ? 8u : 4u)) {
+            return false;
+        }
+    } else if (l.compression != kRgb) {
+        return false;
+    } else if (l.bitCount == 16) {
+        l.masks[0] = 0x7C00;
+        l.masks[1] = 0x03E0;
+        l.masks[2] = 0x001F;
+    } else if (l.bitCount == 32) {
+        l.masks[0] = 0x00FF0000;
+        l.masks[1] = 0x0000FF00;
+        l.masks[2] = 0x000000FF;
+    }
+    switch (l.bitCount) {
+        case 1:
+        case 2:
+        case 4:
+        case 8:
+            if (coloursUsed == 0 || coloursUsed > (1u << l.bitCount)) {
+                coloursUsed = 1u << l.bitCount;
+            }
+            if (!ReadColours(bytes, size, tableAt, coloursUsed, entrySize, l)) {
+                return false;
+            }
+            break;
+        case 16:
+        case 24:
+        case 32:
+            break;
+        default:
+            return false;
+    }
+    // The file's pixel offset decides; a missing or impossible one means "after the table".
+    std::size_t pixelsAt =
+        tableAt + static_cast<std::size_t>(l.bitCount <= 8 ? coloursUsed : 0) * entrySize;
+    if (pixelOffset >= 14 + headerSize && pixelOffset < size) {
+        pixelsAt = pixelOffset;
+    }
+    if (pixelsAt >= size) {
+        return false;
+    }
+    try {
+        picture.pixels.assign(static_cast<std::size_t>(l.width * l.height), 0);
+    } catch (const std::bad_alloc&) {
+        picture = DecodedPicture{};
+        return false;
+    }
+    picture.width = static_cast<std::int32_t>(l.width);
+    picture.height = static_cast<std::int32_t>(l.height);
+    if (l.compression == kRle8 || l.compression == kRle4) {
+        DecodeRle(bytes + pixelsAt, size - pixelsAt, l, picture);
+    } else {
+        DecodeRows(bytes + pixelsAt, size - pixelsAt, l, picture);
+    }
+    return true;
+}
+
+}  // namespace velmora::render
