@@ -2,8 +2,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run check bench fuzz clean
+.PHONY: all deps configure build run check check-sanitize bench fuzz clean
 
 all: build
 
@@ -23,6 +24,19 @@ run: build
 # Builds, then runs every test.
 check: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The whole test suite again with AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/.
+check-sanitize: deps
+	@cmake -S . -B build-asan -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_APP=OFF \
+	  -DVELMORA_BUILD_BENCH=OFF >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	@cd build-asan && LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 900
+
+# Every libFuzzer target for FUZZ_SECONDS seconds each (clang, in build-fuzz/).
+fuzz: deps
+	@fuzz/run-fuzz $(FUZZ_SECONDS)
 
 bench: build
 	@cmake --build $(BUILD) --target bench
