@@ -25,6 +25,8 @@ struct SceneContext {
     std::function<int64_t()> now = [] { return static_cast<int64_t>(std::time(nullptr)); };
     // Where the Windows paths stored in the Work are looked for (the Work's folder, drives).
     base::WindowsPathOptions paths;
+    // The running program's own file: an embedded screen saver is written beside its name.
+    std::filesystem::path programPath;
 
     base::CRandom& Random() const { return random ? *random : base::ProcessRandom(); }
 };
