@@ -1,0 +1,118 @@
+#include "app/full_screen_dlg.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+#include "app/key_table.h"
+#include "app/velmora_view.h"
+#include "player/view_commands.h"
+#include "render/surface.h"
+
+namespace velmora::app {
+
+CFullScreenDlg::CFullScreenDlg(CVelmoraView* view)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      view_(view) {
+    setObjectName("CFullScreenDlg");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::BlankCursor);
+}
+
+QSize CFullScreenDlg::ScreenSize() const {
+    const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    return s != nullptr ? s->geometry().size() : QSize(640, 480);
+}
+
+void CFullScreenDlg::ShowOnScreenOf(QWidget* mainWindow) {
+    QScreen* s = mainWindow != nullptr ? mainWindow->screen() : QGuiApplication::primaryScreen();
+    if (s != nullptr) {
+        setScreen(s);
+        setGeometry(s->geometry());
+    }
+    showFullScreen();
+    raise();
+    activateWindow();
+    setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void CFullScreenDlg::ShowFrame() {
+    repaint();
+}
+
+void CFullScreenDlg::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    if (front_ == nullptr || front_->IsEmpty()) {
+        return;
+    }
+    // The surface's pixels are 0x00RRGGBB rows: a Format_RGB32 image over them, no copy.
+    const QImage image(reinterpret_cast<const uchar*>(front_->Row(0)), front_->Width(),
+                       front_->Height(), front_->Pitch(), QImage::Format_RGB32);
+    const QSize fitted = image.size().scaled(size(), Qt::KeepAspectRatio);
+    const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
+                       fitted);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(target, image);
+}
+
+void CFullScreenDlg::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        view_->ShowPopupMenu(event->globalPosition().toPoint());
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void CFullScreenDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape || (event->key() == Qt::Key_F && event->modifiers() == 0)) {
+        EndFullScreen();
+        return;
+    }
+    const int command = CommandForKey(QKeySequence(event->keyCombination()));
+    if (command != 0) {
+        view_->OnCommand(command);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CFullScreenDlg::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    // A pop-up menu of our own takes the focus for a moment; that is no reason to leave.
+    if (event->reason() == Qt::PopupFocusReason) {
+        return;
+    }
+    if (!settingUp_) {
+        EndFullScreen();
+    }
+}
+
+void CFullScreenDlg::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && !settingUp_ &&
+        QApplication::activePopupWidget() == nullptr) {
+        EndFullScreen();
+    }
+}
+
+void CFullScreenDlg::EndFullScreen() {
+    if (ending_) {
+        return;
+    }
+    ending_ = true;
+    // Posted: the window is destroyed by the command, not inside its own event handler.
+    QTimer::singleShot(0, view_, [view = view_] {
+        if (view->InFullScreen()) {
+            view->OnCommand(player::command::kFullScreen);
+        }
+    });
+}
+
+}  // namespace velmora::app

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QWidget>
+
+namespace velmora::render {
+class CSurface;
+}
+
+namespace velmora::app {
+
+class CVelmoraView;
+
+// The full-screen window: frameless, on top, covering the screen that shows the main window.
+// It shows the display's front surface, scaled to the screen keeping its proportions, so that a
+// Work's display mode is emulated without switching the monitor's resolution. A right click
+// opens the view's pop-up menu; Escape, F or losing the focus ends full screen; other keys go
+// straight to the view's commands.
+class CFullScreenDlg : public QWidget {
+    Q_OBJECT
+  public:
+    explicit CFullScreenDlg(CVelmoraView* view);
+
+    // While set, losing the focus does not end full screen (the window is being set up).
+    void SetSettingUp(bool on) { settingUp_ = on; }
+    bool SettingUp() const { return settingUp_; }
+    // The surface shown (the display's front surface), or none.
+    void SetFront(render::CSurface* front) { front_ = front; }
+    // Shows the front surface as it is now.
+    void ShowFrame();
+    // The screen size in pixels the window covers.
+    QSize ScreenSize() const;
+    void ShowOnScreenOf(QWidget* mainWindow);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void EndFullScreen();
+
+    CVelmoraView* view_;
+    render::CSurface* front_ = nullptr;
+    bool settingUp_ = false;
+    bool ending_ = false;
+};
+
+}  // namespace velmora::app

@@ -1,0 +1,63 @@
+#include "app/qsettings_store.h"
+
+#include "player/stored_settings.h"
+
+namespace velmora::app {
+
+namespace {
+
+QString Key(std::string_view section, std::string_view name) {
+    return QString::fromUtf8(section.data(), static_cast<qsizetype>(section.size())) + '/' +
+           QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+QString Text(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+QSettingsStore::QSettingsStore()
+    : settings_(QSettings::NativeFormat, QSettings::UserScope, Text(player::setting::kOrganisation),
+                Text(player::setting::kApplication)) {}
+
+std::optional<int32_t> QSettingsStore::ReadInt(std::string_view section,
+                                               std::string_view name) const {
+    const QVariant value = settings_.value(Key(section, name));
+    if (!value.isValid()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+std::optional<std::string> QSettingsStore::ReadString(std::string_view section,
+                                                      std::string_view name) const {
+    const QVariant value = settings_.value(Key(section, name));
+    if (!value.isValid()) {
+        return std::nullopt;
+    }
+    return value.toString().toStdString();
+}
+
+void QSettingsStore::WriteInt(std::string_view section, std::string_view name, int32_t value) {
+    settings_.setValue(Key(section, name), value);
+    settings_.sync();
+}
+
+void QSettingsStore::WriteString(std::string_view section, std::string_view name,
+                                 std::string_view value) {
+    settings_.setValue(Key(section, name), Text(value));
+    settings_.sync();
+}
+
+void QSettingsStore::Remove(std::string_view section, std::string_view name) {
+    settings_.remove(Key(section, name));
+    settings_.sync();
+}
+
+}  // namespace velmora::app

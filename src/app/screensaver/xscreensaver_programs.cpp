@@ -1,0 +1,167 @@
+#include "app/screensaver/xscreensaver_programs.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdlib>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace velmora::app::screensaver {
+
+namespace {
+
+struct Line {
+    size_t start = 0;
+    size_t end = 0;  // the position of its '\n', or the end of the text
+};
+
+Line LineAt(const std::string& text, size_t start) {
+    const size_t newline = text.find('\n', start);
+    return {start, newline == std::string::npos ? text.size() : newline};
+}
+
+bool EndsWithBackslash(const std::string& text, const Line& line) {
+    return line.end > line.start && text[line.end - 1] == '\\';
+}
+
+// Where the "programs:" resource begins (also written "*programs:"), or npos.
+size_t FindProgramsLine(const std::string& text) {
+    for (size_t start = 0; start < text.size();) {
+        const Line line = LineAt(text, start);
+        size_t p = text.find_first_not_of(" \t", line.start);
+        if (p < line.end && text[p] == '*') {
+            ++p;
+        }
+        if (p < line.end && text.compare(p, 9, "programs:") == 0) {
+            return line.start;
+        }
+        start = line.end + 1;
+    }
+    return std::string::npos;
+}
+
+// The program's own words ("velmora --screensaver"): an entry with other switches after them
+// is still Velmora, listed already.
+std::string_view ProgramWords(std::string_view command) {
+    const size_t first = command.find(' ');
+    if (first == std::string_view::npos) {
+        return command;
+    }
+    const size_t second = command.find(' ', first + 1);
+    return second == std::string_view::npos ? command : command.substr(0, second);
+}
+
+}  // namespace
+
+std::string AddProgramsEntry(const std::string& text, std::string_view command) {
+    const std::string entry = "\t\t\t\t" + std::string(command);
+    const size_t programs = FindProgramsLine(text);
+    if (programs == std::string::npos) {
+        std::string out = text;
+        if (!out.empty() && out.back() != '\n') {
+            out += '\n';
+        }
+        return out + "programs:\t\\\n" + entry + "\t\\n\\\n\n";
+    }
+
+    const std::string_view words = ProgramWords(command);
+    for (Line line = LineAt(text, programs);; line = LineAt(text, line.end + 1)) {
+        if (std::string_view(text).substr(line.start, line.end - line.start).find(words) !=
+            std::string_view::npos) {
+            return text;
+        }
+        if (!EndsWithBackslash(text, line) || line.end >= text.size()) {
+            break;
+        }
+    }
+
+    const Line first = LineAt(text, programs);
+    std::string out = text;
+    if (EndsWithBackslash(text, first)) {
+        // The list goes on below: the entry becomes its first program and continues into it.
+        const std::string inserted = entry + "\t\\n\\\n";
+        if (first.end >= text.size()) {
+            out += "\n" + inserted;
+        } else {
+            out.insert(first.end + 1, inserted);
+        }
+        return out;
+    }
+    // The whole list sits on the "programs:" line: that line is continued and the entry ends
+    // the list.
+    const size_t colon = text.find(':', first.start);
+    const bool emptyList = text.find_first_not_of(" \t", colon + 1) >= first.end;
+    const std::string continued = emptyList ? "\t\\\n" : "\t\\n\\\n";
+    const std::string inserted = continued + entry + (first.end >= text.size() ? "\n" : "");
+    out.insert(first.end, inserted);
+    return out;
+}
+
+bool InstallProgramsEntry(const std::filesystem::path& file, bool& changed, std::string& message) {
+    changed = false;
+    std::error_code ec;
+    // A ~/.xscreensaver that is a link (a dotfiles repository) is updated where it points.
+    std::filesystem::path target = file;
+    if (std::filesystem::is_symlink(file, ec)) {
+        target = std::filesystem::canonical(file, ec);
+        if (ec) {
+            message = "cannot follow the link " + file.string() + ": " + ec.message();
+            return false;
+        }
+    }
+
+    std::string text;
+    mode_t mode = 0644;
+    struct stat info {};
+    if (stat(target.c_str(), &info) == 0) {
+        std::ifstream in(target, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        if (!in.good() && !in.eof()) {
+            message = "cannot read " + target.string();
+            return false;
+        }
+        text = bytes.str();
+        mode = info.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        message = "cannot read " + target.string() + ": " + std::strerror(errno);
+        return false;
+    }
+
+    const std::string updated = AddProgramsEntry(text, kSaverCommand);
+    if (updated == text) {
+        return true;
+    }
+
+    // Written beside the file and renamed over it, so a crash leaves the old file or the new
+    // one, never half of it.
+    std::string pattern = target.string() + ".XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+        message = "cannot write beside " + target.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = fchmod(fd, mode) == 0;
+    for (size_t done = 0; ok && done < updated.size();) {
+        const ssize_t n = write(fd, updated.data() + done, updated.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        ok = n > 0;
+        done += ok ? static_cast<size_t>(n) : 0;
+    }
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (!ok || rename(pattern.c_str(), target.c_str()) != 0) {
+        message = "cannot write " + target.string() + ": " + std::strerror(errno);
+        unlink(pattern.c_str());
+        return false;
+    }
+    changed = true;
+    return true;
+}
+
+}  // namespace velmora::app::screensaver

@@ -1,0 +1,104 @@
+#include "app/settings_dlg.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/command_texts.h"
+#include "app/message_box.h"
+#include "app/player_core.h"
+#include "player/stored_settings.h"
+
+namespace velmora::app {
+
+FrameTimeInput ReadFrameTime(const QString& text) {
+    const QString trimmed = text.trimmed();
+    bool ok = !trimmed.isEmpty() && !trimmed.startsWith('-') && !trimmed.startsWith('+');
+    const qulonglong value = ok ? trimmed.toULongLong(&ok) : 0;
+    if (!ok || value > 0xFFFFFFFFull) {
+        return {false, 0, QString::fromUtf8(message::kNotPositiveInteger)};
+    }
+    if (value < CSettingsDlg::kMinFrameTime || value > CSettingsDlg::kMaxFrameTime) {
+        return {false, 0,
+                QString::fromUtf8(message::kIntegerRange)
+                    .arg(CSettingsDlg::kMinFrameTime)
+                    .arg(CSettingsDlg::kMaxFrameTime)};
+    }
+    return {true, static_cast<uint32_t>(value), QString()};
+}
+
+CSettingsDlg::CSettingsDlg(PlayerCore& core, player::StoredSettings& settings, QWidget* parent)
+    : QDialog(parent), core_(core), settings_(settings) {
+    setObjectName("CSettingsDlg");
+    setWindowTitle(QString::fromUtf8("Velmora設定"));
+    frameTime = core_.State().pictureFrameTime;
+    if (core_.State().loop) {
+        loop = true;
+    }
+    includeSubfolders = settings_.GraphicFilesSubFolder();
+
+    loopBox_ = new QCheckBox(QString::fromUtf8("再生時ループする"), this);
+    loopBox_->setObjectName("1028");
+    auto* group = new QGroupBox(QString::fromUtf8("画像"), this);
+    subfolderBox_ = new QCheckBox(QString::fromUtf8("サブフォルダーも含める"), group);
+    subfolderBox_->setObjectName("1048");
+    frameTimeField_ = new QLineEdit(group);
+    frameTimeField_->setObjectName("1031");
+    frameTimeField_->setAlignment(Qt::AlignRight);
+    frameTimeField_->setMinimumWidth(frameTimeField_->fontMetrics().horizontalAdvance("0000000") +
+                                     12);
+    auto* grid = new QGridLayout(group);
+    grid->addWidget(subfolderBox_, 0, 0, 1, 4);
+    grid->addWidget(new QLabel(QString::fromUtf8("次の画像への更新時間"), group), 1, 0);
+    grid->addWidget(frameTimeField_, 1, 1);
+    grid->addWidget(new QLabel(QString::fromUtf8("ms"), group), 1, 2);
+    grid->addWidget(new QLabel(QString::fromUtf8("(1000ms=1秒)"), group), 1, 3);
+
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(QString::fromUtf8("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(QString::fromUtf8("ｷｬﾝｾﾙ"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CSettingsDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CSettingsDlg::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(loopBox_);
+    layout->addWidget(group);
+    layout->addWidget(buttons);
+    setFixedSize(sizeHint());
+
+    loopBox_->setChecked(loop);
+    subfolderBox_->setChecked(includeSubfolders);
+    frameTimeField_->setText(QString::number(frameTime));
+}
+
+void CSettingsDlg::accept() {
+    const FrameTimeInput input = ReadFrameTime(frameTimeField_->text());
+    if (!input.accepted) {
+        ShowMessage(this, input.message);
+        frameTimeField_->setFocus(Qt::OtherFocusReason);
+        frameTimeField_->selectAll();
+        return;
+    }
+    loop = loopBox_->isChecked();
+    includeSubfolders = subfolderBox_->isChecked();
+    frameTime = input.value;
+
+    auto& state = core_.State();
+    state.pictureFrameTime = frameTime;
+    if (core_.Kind() == loader::MediaKind::Picture) {
+        state.msPerFrame = frameTime;
+    }
+    settings_.SetGraphicFrameTime(frameTime);
+    state.loop = loop;
+    settings_.SetPlayLoopFlag(loop);
+    settings_.SetGraphicFilesSubFolder(includeSubfolders);
+    core_.SetIncludeSubfolders(includeSubfolders);
+    QDialog::accept();
+}
+
+}  // namespace velmora::app

@@ -1,0 +1,168 @@
+#include "app/velmora_app.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include "app/about_dlg.h"
+#include "app/command_texts.h"
+#include "app/ctrl_dlg.h"
+#include "app/main_frame.h"
+#include "app/message_box.h"
+#include "app/player_core.h"
+#include "app/qsettings_store.h"
+#include "app/single_instance.h"
+#include "app/splash_window.h"
+#include "app/velmora_doc.h"
+#include "app/velmora_view.h"
+#include "base/random.h"
+#include "platform/mixer_device.h"
+#include "player/mixer_volume.h"
+#include "player/stored_settings.h"
+#include "player/view_commands.h"
+
+namespace velmora::app {
+
+namespace command = player::command;
+
+CVelmoraApp::CVelmoraApp()
+    : store_(std::make_unique<QSettingsStore>()),
+      settings_(std::make_unique<player::StoredSettings>(*store_)),
+      mixerDevice_(platform::OpenMixerDevice()) {
+    mixer_ = mixerDevice_ ? std::make_unique<player::MixerVolume>(*mixerDevice_, 0)
+                          : std::make_unique<player::MixerVolume>();
+}
+
+CVelmoraApp::~CVelmoraApp() {
+    // The window (and with it the view, which unloads the medium) goes before the engine.
+    frame_.reset();
+    core_.reset();
+}
+
+bool CVelmoraApp::InitInstance(const QStringList& arguments) {
+    const CommandLineInfo info = ParseCommandLine(arguments);
+    if (!info.error.isEmpty()) {
+        ShowMessage(nullptr, QString::fromUtf8(message::kOpenFailed) + "\n" + info.error);
+        exitCode_ = 1;
+        return false;
+    }
+    const bool opening = info.action == CommandLineInfo::Action::FileOpen ||
+                         info.action == CommandLineInfo::Action::FileNew ||
+                         info.action == CommandLineInfo::Action::FileDde;
+    if (opening) {
+        instance_ = std::make_unique<SingleInstance>();
+        if (!instance_->Acquire()) {
+            QStringList files;
+            if (!info.fileName.isEmpty()) {
+                files << info.fileName;
+            }
+            if (instance_->HandOver(files)) {
+                exitCode_ = 0;
+                return false;
+            }
+        }
+    }
+
+    base::SRand(static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch()));
+    core_ = std::make_unique<PlayerCore>();
+    core_->State().pictureFrameTime = 1000;
+    core_->SetIncludeSubfolders(settings_->GraphicFilesSubFolder());
+
+    frame_ = std::make_unique<CMainFrame>(*core_, *settings_, *mixer_);
+    doc_ = new CVelmoraDoc(*core_, *settings_, *frame_);
+    frame_->SetDocumentHandler([this](int id) { return doc_->OnCommand(id); });
+    frame_->SetApplicationHandler([this](int id) { return OnCommand(id); });
+    frame_->SetDropHandler([this](const QStringList& files) {
+        for (const QString& file : files) {
+            doc_->OpenDocumentFile(file);
+        }
+    });
+    if (instance_) {
+        connect(instance_.get(), &SingleInstance::filesReceived, this,
+                &CVelmoraApp::OpenHandedFiles);
+        connect(instance_.get(), &SingleInstance::activateRequested, this, [this] {
+            frame_->raise();
+            frame_->activateWindow();
+        });
+    }
+    if (info.showSplash) {
+        CSplashWnd::ShowSplashScreen(frame_.get());
+    }
+
+    doc_->OnNewDocument();
+    switch (info.action) {
+        case CommandLineInfo::Action::FileOpen:
+            frame_->show();
+            if (!doc_->OpenDocumentFile(info.fileName)) {
+                // The file could not be opened: the player stays up with nothing open.
+                doc_->OnNewDocument();
+            }
+            break;
+        case CommandLineInfo::Action::FilePrint:
+        case CommandLineInfo::Action::FilePrintTo:
+            exitCode_ = PrintFirstFrame(info) ? 0 : 1;
+            return false;
+        case CommandLineInfo::Action::AppUnregister:
+            // The desktop registration belongs to the installed files; nothing is kept here.
+            return false;
+        default:
+            break;
+    }
+    frame_->show();
+    frame_->update();
+
+    core_->State().pictureFrameTime = settings_->GraphicFrameTime();
+    core_->State().loop = settings_->PlayLoopFlag();
+    return true;
+}
+
+void CVelmoraApp::OpenHandedFiles(const QStringList& files) {
+    for (const QString& file : files) {
+        doc_->OpenDocumentFile(file);
+    }
+    frame_->raise();
+    frame_->activateWindow();
+}
+
+bool CVelmoraApp::PrintFirstFrame(const CommandLineInfo& info) {
+    if (!doc_->OpenDocumentFile(info.fileName)) {
+        return false;
+    }
+    QPrinter& printer = frame_->View()->Printer();
+    if (info.action == CommandLineInfo::Action::FilePrintTo) {
+        const QPrinterInfo named = QPrinterInfo::printerInfo(info.printerName);
+        if (!named.isNull()) {
+            printer.setPrinterName(info.printerName);
+        } else if (info.printerName.endsWith(".pdf", Qt::CaseInsensitive)) {
+            // A printer name that is a PDF file name prints into that file.
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(info.printerName);
+        } else {
+            ShowMessage(frame_.get(), QString::fromUtf8(message::kNoPrinter));
+            return false;
+        }
+    } else if (QPrinterInfo::defaultPrinter().isNull()) {
+        ShowMessage(frame_.get(), QString::fromUtf8(message::kNoPrinter));
+        return false;
+    }
+    frame_->View()->resize(frame_->View()->size());
+    frame_->View()->OnPrint(printer);
+    return true;
+}
+
+bool CVelmoraApp::OnCommand(int id) {
+    if (id == command::kAbout) {
+        CAboutDlg about(frame_.get());
+        about.exec();
+        return true;
+    }
+    if (id == command::kExit) {
+        frame_->close();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace velmora::app

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+#include "app/command_line.h"
+
+namespace velmora::platform {
+class MixerDevice;
+class SettingsStore;
+}  // namespace velmora::platform
+namespace velmora::player {
+class MixerVolume;
+class StoredSettings;
+}  // namespace velmora::player
+
+namespace velmora::app {
+
+class CMainFrame;
+class CVelmoraDoc;
+class PlayerCore;
+class SingleInstance;
+
+// The application object: prepares the process-wide services before any window, makes the main
+// window, view and document, processes the command line and reads the playback settings.
+class CVelmoraApp : public QObject {
+    Q_OBJECT
+  public:
+    CVelmoraApp();
+    ~CVelmoraApp() override;
+
+    // The start-up sequence; false ends the program at once with ExitCode().
+    bool InitInstance(const QStringList& arguments);
+    int ExitCode() const { return exitCode_; }
+
+    CMainFrame* MainFrame() const { return frame_.get(); }
+    CVelmoraDoc* Document() const { return doc_; }
+    PlayerCore& Core() const { return *core_; }
+    player::StoredSettings& Settings() const { return *settings_; }
+
+  private:
+    bool OnCommand(int id);
+    bool PrintFirstFrame(const CommandLineInfo& info);
+    void OpenHandedFiles(const QStringList& files);
+
+    std::unique_ptr<platform::SettingsStore> store_;
+    std::unique_ptr<player::StoredSettings> settings_;
+    std::unique_ptr<platform::MixerDevice> mixerDevice_;
+    std::unique_ptr<player::MixerVolume> mixer_;
+    std::unique_ptr<PlayerCore> core_;
+    std::unique_ptr<SingleInstance> instance_;
+    std::unique_ptr<CMainFrame> frame_;
+    CVelmoraDoc* doc_ = nullptr;
+    int exitCode_ = 0;
+};
+
+}  // namespace velmora::app

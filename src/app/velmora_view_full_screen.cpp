@@ -1,0 +1,79 @@
+// Full screen on and off for the player view. A Work is reloaded on the new target (its display
+// mode is chosen for the target); pictures and movies stay loaded and go on playing.
+#include <QApplication>
+
+#include "app/full_screen_dlg.h"
+#include "app/player_core.h"
+#include "app/velmora_view.h"
+
+namespace velmora::app {
+
+using loader::MediaKind;
+
+void CVelmoraView::ReloadWork(bool wasPlaying) {
+    if (currentMediaPath_) {
+        core_.LoadMedia(currentMediaPath_());
+    }
+    if (wasPlaying) {
+        OnPlay();
+    }
+}
+
+void CVelmoraView::FullScreenOn() {
+    const MediaKind kind = core_.Kind();
+    if (kind != MediaKind::Work && kind != MediaKind::Picture && kind != MediaKind::Movie) {
+        return;
+    }
+    const bool wasPlaying = isPlaying == 1;
+    delete fullScreenDlg;
+    fullScreenDlg = new CFullScreenDlg(this);
+    fullScreenDlg->SetSettingUp(true);
+    fullScreenDlg->ShowOnScreenOf(window());
+
+    auto& state = core_.State();
+    state.fullScreen = true;
+    if (kind == MediaKind::Work) {
+        CloseMedia();
+    }
+    core_.ReleaseTargets();
+    if (core_.CreateTargets(clientSize.width(), clientSize.height(), fullScreenDlg) != 0) {
+        FullScreenOff(false);
+        return;
+    }
+    if (kind == MediaKind::Work) {
+        ReloadWork(wasPlaying);
+    }
+    RepaintNow();
+    fullScreenDlg->SetSettingUp(false);
+}
+
+void CVelmoraView::FullScreenOff(bool byCommand) {
+    const MediaKind kind = core_.Kind();
+    const bool wasPlaying = isPlaying == 1;
+    core_.State().fullScreen = false;
+    if (kind == MediaKind::Work) {
+        CloseMedia();
+    }
+    core_.ReleaseTargets();
+    core_.CreateTargets(clientSize.width(), clientSize.height(), nullptr);
+    CFullScreenDlg* dlg = fullScreenDlg;
+    fullScreenDlg = nullptr;
+    if (dlg != nullptr) {
+        dlg->hide();
+        dlg->deleteLater();
+    }
+    if (kind == MediaKind::Work) {
+        ReloadWork(wasPlaying);
+    }
+    RepaintNow();
+    if (byCommand) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible()) {
+                top->update();
+            }
+        }
+    }
+    window()->activateWindow();
+}
+
+}  // namespace velmora::app
