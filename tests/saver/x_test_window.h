@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A plain X window for the screen saver tests, made on $DISPLAY the way a saver daemon makes
+// the window it hands to a screen saver: created and mapped by someone else.
+class XTestWindow {
+  public:
+    XTestWindow(int width, int height);
+    ~XTestWindow();
+    XTestWindow(const XTestWindow&) = delete;
+    XTestWindow& operator=(const XTestWindow&) = delete;
+
+    bool Ok() const { return window_ != 0; }
+    unsigned long Id() const { return window_; }
+    // "0x..." as a saver daemon writes it.
+    std::string HexId() const;
+
+    void Resize(int width, int height);
+    void Destroy();
+
+    // The window's pixels as 0x00RRGGBB, read back from the server.
+    struct Grab {
+        int width = 0;
+        int height = 0;
+        std::vector<uint32_t> pixels;
+        uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    };
+    Grab Read() const { return ReadWindow(window_); }
+    // Another client's window on the same display.
+    Grab ReadWindow(unsigned long window) const;
+    int ScreenWidth() const;
+    int ScreenHeight() const;
+
+    // True when the server offers shared memory images.
+    bool ServerHasSharedMemory() const;
+    int Depth() const;
+
+  private:
+    struct _XDisplay* display_ = nullptr;
+    unsigned long window_ = 0;
+};
+
+// Colours a 16-bit visual keeps exactly are used by the tests; this rounds any colour the way
+// such a visual stores it, so one expectation serves every depth.
+uint32_t AsStoredAtDepth(uint32_t colour, int depth);
