@@ -55,6 +55,11 @@ constexpr std::uint64_t kMaxPixelBytes =
 
 constexpr std::int32_t kGifCountLimit = 30000;
 
+// A 5-bit channel on the 0 ... 255 scale, rounded.
+constexpr std::uint32_t Widen5(std::uint32_t v) {
+    return (v * 255 + 15) / 31;
+}
+
 }  // namespace
 
 // The bitmap's pixels seen as 0x00RRGGBB rows, top row first.
@@ -102,7 +107,7 @@ class CDIBitmap::DibContext final : public CDrawContext {
                     const std::uint32_t r = (v >> 10) & 31;
                     const std::uint32_t g = (v >> 5) & 31;
                     const std::uint32_t b = v & 31;
-                    out[i] = (r << 3 | r >> 2) << 16 | (g << 3 | g >> 2) << 8 | (b << 3 | b >> 2);
+                    out[i] = Widen5(r) << 16 | Widen5(g) << 8 | Widen5(b);
                 }
                 break;
             case 24:
@@ -197,6 +202,8 @@ class CDIBitmap::DibContext final : public CDrawContext {
 
     CDIBitmap& dib;
 };
+
+CDIBitmap::CDIBitmap() = default;
 
 CDIBitmap::~CDIBitmap() {
     FreeDIB();

@@ -335,9 +335,7 @@ std::int32_t CGifDecoder::DecodeImage(std::uint8_t* target, std::size_t targetSi
         }
         const std::int64_t start = pos;
         std::int64_t length = 1;
-        if (out == nullptr) {
-            // Counting: only the table's growth decides how the following codes are read.
-        } else if (!havePrevious || code < clear) {
+        if (!havePrevious || code < clear) {
             // A root, or the first code after a clear, which is output as it is.
             if (pos < limit) {
                 out[pos] = static_cast<std::uint8_t>(code);
@@ -352,11 +350,14 @@ std::int32_t CGifDecoder::DecodeImage(std::uint8_t* target, std::size_t targetSi
                 from = previousStart;
                 length = previousLength + 1;
             }
+            // Without a target, limit is 0 and nothing is copied: only the lengths count.
             const std::int64_t n = std::min(length, limit - pos);
-            std::uint8_t* dst = out + pos;
-            const std::uint8_t* src = out + from;
-            for (std::int64_t i = 0; i < n; ++i) {
-                dst[i] = src[i];
+            if (n > 0) {
+                std::uint8_t* dst = out + pos;
+                const std::uint8_t* src = out + from;
+                for (std::int64_t i = 0; i < n; ++i) {
+                    dst[i] = src[i];
+                }
             }
         }
         pos += length;
@@ -381,6 +382,10 @@ std::int32_t CGifDecoder::DecodeImage(std::uint8_t* target, std::size_t targetSi
             pos = total;
             previousStart = std::min(previousStart, total);
         }
+    }
+    // An image whose data stops without an end code is whole when every pixel came.
+    if (!ok && !limited && pos >= total && total > 0) {
+        ok = true;
     }
     const bool synced = reader.SkipRest();
 

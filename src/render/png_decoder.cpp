@@ -1,5 +1,6 @@
 #include <png.h>
 
+#include <csetjmp>
 #include <cstring>
 
 #include "render/picture_decoder.h"
@@ -7,42 +8,108 @@
 
 namespace velmora::render {
 
+namespace {
+
+struct MemoryReader {
+    const std::uint8_t* bytes;
+    std::size_t size;
+    std::size_t pos;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
+    auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
+    if (length > reader->size - reader->pos) {
+        png_error(png, "cut short");
+    }
+    std::memcpy(out, reader->bytes + reader->pos, length);
+    reader->pos += length;
+}
+
+void IgnoreWarning(png_structp /*png*/, png_const_charp /*message*/) {}
+[[noreturn]] void FailOnError(png_structp png, png_const_charp /*message*/) {
+    png_longjmp(png, 1);
+}
+
+// Runs the decoding; no object with a destructor lives in this frame, since an error leaves it
+// by longjmp. The picture's pixel store is sized before the rows are read.
+bool ReadPng(png_structp png, png_infop info, DecodedPicture& picture,
+             std::vector<png_bytep>& rows) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (width == 0 || height == 0 ||
+        static_cast<std::int64_t>(width) * height > CSurface::kMaxSurfacePixels) {
+        return false;
+    }
+    const int colour = png_get_color_type(png, info);
+    // The stored values as they are: 8 bits per channel, blue first, alpha last. No gamma
+    // conversion: pictures show the numbers their authors wrote.
+    png_set_expand(png);
+    png_set_scale_16(png);
+    if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        png_set_gray_to_rgb(png);
+    }
+    png_set_bgr(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) {
+        return false;
+    }
+    picture.pixels.resize(static_cast<std::size_t>(width) * height);
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) {
+        rows[y] = reinterpret_cast<png_bytep>(picture.pixels.data() +
+                                              static_cast<std::size_t>(y) * width);
+    }
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    picture.width = static_cast<std::int32_t>(width);
+    picture.height = static_cast<std::int32_t>(height);
+    return true;
+}
+
+}  // namespace
+
 bool DecodePng(const std::uint8_t* bytes, std::size_t size, DecodedPicture& picture) {
     picture = DecodedPicture{};
-    if (bytes == nullptr || size == 0) {
+    if (bytes == nullptr || size < 8 || png_sig_cmp(bytes, 0, 8) != 0) {
         return false;
     }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes, size)) {
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, FailOnError, IgnoreWarning);
+    if (png == nullptr) {
         return false;
     }
-    const auto width = static_cast<std::int64_t>(image.width);
-    const auto height = static_cast<std::int64_t>(image.height);
-    if (width <= 0 || height <= 0 || width * height > CSurface::kMaxSurfacePixels) {
-        png_image_free(&image);
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
         return false;
     }
-    image.format = PNG_FORMAT_BGRA;
-    picture.pixels.resize(static_cast<std::size_t>(width * height));
-    if (!png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr)) {
-        png_image_free(&image);
+    MemoryReader reader{bytes, size, 0};
+    png_set_read_fn(png, &reader, ReadFromMemory);
+    // Pictures from the wild may have harmless chunk damage; a bad picture CRC still fails.
+    png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_DEFAULT);
+    std::vector<png_bytep> rows;
+    const bool ok = ReadPng(png, info, picture, rows);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!ok) {
         picture = DecodedPicture{};
         return false;
     }
-    picture.width = static_cast<std::int32_t>(width);
-    picture.height = static_cast<std::int32_t>(height);
     // Surfaces are opaque: each colour is composited over black.
     std::uint32_t* __restrict p = picture.pixels.data();
     const std::size_t count = picture.pixels.size();
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t v = p[i];
         const std::uint32_t a = v >> 24;
-        const std::uint32_t rb = ((v & 0x00FF00FFu) * a + 0x00800080u);
-        const std::uint32_t g = ((v & 0x0000FF00u) * a + 0x00008000u);
-        p[i] = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8 & 0x00FF00FFu) |
-               ((g + ((g >> 8) & 0x0000FF00u)) >> 8 & 0x0000FF00u);
+        const std::uint32_t rb = (v & 0x00FF00FFu) * a + 0x00800080u;
+        const std::uint32_t g = (v & 0x0000FF00u) * a + 0x00008000u;
+        p[i] = (((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu) |
+               (((g + ((g >> 8) & 0x0000FF00u)) >> 8) & 0x0000FF00u);
     }
     return true;
 }

@@ -1,0 +1,208 @@
+#include "test_pictures.h"
+
+#include <map>
+#include <utility>
+
+namespace velmora::render::testing {
+
+namespace {
+
+void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    Put16(out, v);
+    Put16(out, v >> 16);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> MakeBmp(const BmpSpec& spec, const std::vector<std::uint8_t>& pixels) {
+    const std::uint32_t stride =
+        ((static_cast<std::uint32_t>(spec.width) * spec.bitCount + 31) / 32) * 4;
+    const std::uint32_t rows =
+        static_cast<std::uint32_t>(spec.height < 0 ? -spec.height : spec.height);
+    std::vector<std::uint8_t> data = pixels;
+    if (data.empty()) {
+        data.resize(static_cast<std::size_t>(stride) * rows);
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            data[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        }
+    }
+    std::vector<std::uint8_t> out;
+    const std::uint32_t tableBytes = 4 * spec.tableEntries;
+    const std::uint32_t after = (spec.fileHeader ? 14 : 0) + 40 + tableBytes + spec.gapBytes;
+    if (spec.fileHeader) {
+        out.push_back('B');
+        out.push_back('M');
+        Put32(out, after + static_cast<std::uint32_t>(data.size()));
+        Put32(out, 0);
+        Put32(out, spec.pixelOffset != 0 ? spec.pixelOffset : after);
+    }
+    Put32(out, 40);
+    Put32(out, static_cast<std::uint32_t>(spec.width));
+    Put32(out, static_cast<std::uint32_t>(spec.height));
+    Put16(out, 1);
+    Put16(out, spec.bitCount);
+    Put32(out, spec.compression);
+    Put32(out, static_cast<std::uint32_t>(data.size()));
+    Put32(out, 0);
+    Put32(out, 0);
+    Put32(out, spec.coloursUsed);
+    Put32(out, 0);
+    for (std::uint32_t i = 0; i < spec.tableEntries; ++i) {
+        out.push_back(static_cast<std::uint8_t>(i / 2));    // blue
+        out.push_back(static_cast<std::uint8_t>(255 - i));  // green
+        out.push_back(static_cast<std::uint8_t>(i));        // red
+        out.push_back(0);
+    }
+    out.insert(out.end(), spec.gapBytes, 0xEE);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+std::vector<std::uint8_t> EncodeLzw(const std::vector<std::uint8_t>& indices,
+                                    std::int32_t minimumCodeSize, bool clearWhenFull) {
+    const std::int32_t clear = 1 << minimumCodeSize;
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t bits = 0;
+    std::int32_t count = 0;
+    std::int32_t codeSize = minimumCodeSize + 1;
+    auto emit = [&](std::int32_t code) {
+        bits |= static_cast<std::uint32_t>(code) << count;
+        count += codeSize;
+        while (count >= 8) {
+            bytes.push_back(static_cast<std::uint8_t>(bits));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    std::map<std::pair<std::int32_t, std::uint8_t>, std::int32_t> table;
+    std::int32_t next = clear + 2;
+    emit(clear);
+    std::int32_t current = -1;
+    for (const std::uint8_t index : indices) {
+        if (current < 0) {
+            current = index;
+            continue;
+        }
+        const auto found = table.find({current, index});
+        if (found != table.end()) {
+            current = found->second;
+            continue;
+        }
+        emit(current);
+        if (next < 4096) {
+            table[{current, index}] = next++;
+            // The decoder widens its codes once the next free code reaches the limit.
+            if (next > (1 << codeSize) && codeSize < 12) {
+                ++codeSize;
+            }
+        } else if (clearWhenFull) {
+            emit(clear);
+            table.clear();
+            next = clear + 2;
+            codeSize = minimumCodeSize + 1;
+        }
+        current = index;
+    }
+    if (current >= 0) {
+        emit(current);
+        // The decoder adds an entry for this last code too, and may widen before the end code.
+        if (next < 4096 && ++next > (1 << codeSize) && codeSize < 12) {
+            ++codeSize;
+        }
+    }
+    emit(clear + 1);
+    if (count > 0) {
+        bytes.push_back(static_cast<std::uint8_t>(bits));
+    }
+    std::vector<std::uint8_t> out;
+    for (std::size_t at = 0; at < bytes.size(); at += 255) {
+        const std::size_t n = std::min<std::size_t>(255, bytes.size() - at);
+        out.push_back(static_cast<std::uint8_t>(n));
+        out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+    out.push_back(0);
+    return out;
+}
+
+namespace {
+
+std::uint8_t TableBits(std::size_t tableBytes) {
+    std::uint8_t bitsMinusOne = 0;
+    while ((std::size_t{2} << bitsMinusOne) * 3 < tableBytes) {
+        ++bitsMinusOne;
+    }
+    return bitsMinusOne;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> MakeGif(const GifSpec& spec) {
+    std::vector<std::uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
+    const GifImage* first = spec.images.empty() ? nullptr : &spec.images.front();
+    Put16(out, static_cast<std::uint32_t>(spec.screenWidth ? spec.screenWidth
+                                                           : (first ? first->width : 1)));
+    Put16(out, static_cast<std::uint32_t>(spec.screenHeight ? spec.screenHeight
+                                                            : (first ? first->height : 1)));
+    std::uint8_t packed = 0x70;
+    if (!spec.globalTable.empty()) {
+        packed |= 0x80 | TableBits(spec.globalTable.size());
+        if (spec.sortFlag) {
+            packed |= 0x08;
+        }
+    }
+    out.push_back(packed);
+    out.push_back(0);
+    out.push_back(0);
+    out.insert(out.end(), spec.globalTable.begin(), spec.globalTable.end());
+    for (const GifImage& image : spec.images) {
+        if (!image.commentBefore.empty()) {
+            out.push_back(0x21);
+            out.push_back(0xFE);
+            out.push_back(static_cast<std::uint8_t>(image.commentBefore.size()));
+            out.insert(out.end(), image.commentBefore.begin(), image.commentBefore.end());
+            out.push_back(0);
+        }
+        out.push_back(0x2C);
+        Put16(out, static_cast<std::uint32_t>(image.left));
+        Put16(out, static_cast<std::uint32_t>(image.top));
+        Put16(out, static_cast<std::uint32_t>(image.width));
+        Put16(out, static_cast<std::uint32_t>(image.height));
+        std::uint8_t flags = image.interlaced ? 0x40 : 0;
+        if (!image.localTable.empty()) {
+            flags |= 0x80 | TableBits(image.localTable.size());
+        }
+        out.push_back(flags);
+        out.insert(out.end(), image.localTable.begin(), image.localTable.end());
+        // Interlaced images are sent in pass order.
+        std::vector<std::uint8_t> stream;
+        if (image.interlaced) {
+            static constexpr int kStart[4] = {0, 4, 2, 1};
+            static constexpr int kStep[4] = {8, 8, 4, 2};
+            for (int pass = 0; pass < 4; ++pass) {
+                for (int y = kStart[pass]; y < image.height; y += kStep[pass]) {
+                    stream.insert(stream.end(), image.indices.begin() + y * image.width,
+                                  image.indices.begin() + (y + 1) * image.width);
+                }
+            }
+        } else {
+            stream = image.indices;
+        }
+        out.push_back(static_cast<std::uint8_t>(image.minimumCodeSize));
+        const std::vector<std::uint8_t> data = EncodeLzw(
+            stream,
+            image.minimumCodeSize < 2 || image.minimumCodeSize > 11 ? 8 : image.minimumCodeSize,
+            image.clearWhenFull);
+        out.insert(out.end(), data.begin(), data.end());
+    }
+    if (spec.trailer) {
+        out.push_back(0x3B);
+    }
+    return out;
+}
+
+}  // namespace velmora::render::testing
