@@ -1,0 +1,126 @@
+#pragma once
+
+// Shared helpers of the scene tests: pictures made by code, objects built from object records
+// of the Work writer, and a canvas to draw on.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "package/key_script_writer.h"
+#include "package/work_writer.h"
+#include "render/surface.h"
+#include "scene/key_track.h"
+#include "scene/scene_context.h"
+#include "scene/scene_object.h"
+
+namespace velmora::scene::testing {
+
+// A 24-bit bottom-up BMP file of w x h whose pixel (x, y) is pixel(x, y) as 0x00RRGGBB.
+inline package::Bytes BmpFile(int w, int h, const std::function<uint32_t(int, int)>& pixel) {
+    const int stride = (w * 3 + 3) & ~3;
+    const uint32_t imageSize = static_cast<uint32_t>(stride * h);
+    package::Bytes out(54 + imageSize, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            out[at + k] = static_cast<uint8_t>(v >> (8 * k));
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(2, static_cast<uint32_t>(out.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(w));
+    put32(22, static_cast<uint32_t>(h));
+    out[26] = 1;
+    out[28] = 24;
+    put32(34, imageSize);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = out.data() + 54 + static_cast<size_t>(h - 1 - y) * stride;
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = pixel(x, y);
+            row[3 * x] = static_cast<uint8_t>(p);
+            row[3 * x + 1] = static_cast<uint8_t>(p >> 8);
+            row[3 * x + 2] = static_cast<uint8_t>(p >> 16);
+        }
+    }
+    return out;
+}
+
+inline package::Bytes SolidBmp(int w, int h, uint32_t colour) {
+    return BmpFile(w, h, [colour](int, int) { return colour; });
+}
+
+// key(...) lines of a visual object, the first being the start line at frame 0.
+inline std::string VisualScript(const std::vector<package::KeyCommands>& keys) {
+    std::string script;
+    for (const auto& key : keys)
+        script += package::VisualKeyLine(key);
+    return script;
+}
+
+inline package::KeyCommands Key(int32_t frame) {
+    package::KeyCommands k;
+    k.frame = frame;
+    return k;
+}
+
+// A scene: the context, its objects and tracks, and a canvas of the content size.
+struct SceneFixture {
+    SceneContext context;
+    std::vector<std::unique_ptr<CSceneObject>> objects;
+    TrackList tracks;
+    render::CSurface canvas;
+    base::CRandom random{7};
+
+    explicit SceneFixture(int width = 320, int height = 240, double msPerFrame = 100) {
+        context.contentWidth = width;
+        context.contentHeight = height;
+        context.msPerFrame = msPerFrame;
+        context.lastFrame = 1000;
+        context.random = &random;
+        context.paths.useWineDrives = false;
+        canvas.CreateBlank(width, height, 32);
+        canvas.FillColour(0);
+    }
+
+    // Builds an object from a record of the Work writer; null when it does not load.
+    CSceneObject* AddObject(const package::ObjectRecord& record, int32_t* result = nullptr) {
+        auto object = std::make_unique<CSceneObject>(context);
+        int32_t code = object->LoadFromRecord(record.id, record.name, record.data, record.kind,
+                                              record.otherData);
+        if (result)
+            *result = code;
+        if (code != 0)
+            return nullptr;
+        objects.push_back(std::move(object));
+        return objects.back().get();
+    }
+
+    CKeyTrack* AddTrack(CSceneObject* object, const std::string& script) {
+        package::WorldRecord world;
+        world.id = static_cast<int32_t>(tracks.size());
+        world.objectName = object ? object->name : "";
+        world.program1 = script;
+        WorldObjectRecord record{world.id,       world.eventName, world.objectName,
+                                 world.position, world.program1,  world.program2};
+        auto track = std::make_unique<CKeyTrack>(context);
+        track->Load(record, object);
+        tracks.push_back(std::move(track));
+        return tracks.back().get();
+    }
+
+    void Frame(int32_t frame) {
+        canvas.FillColour(0);
+        for (auto& track : tracks)
+            track->EvaluateFrame(frame, true);
+        CKeyTrack::DrawTracks(canvas, tracks, context.contentWidth / 2, context.contentHeight / 2,
+                              1.0);
+    }
+
+    uint32_t At(int x, int y) const { return canvas.GetPixel(x, y); }
+};
+
+}  // namespace velmora::scene::testing
