@@ -13,6 +13,12 @@ extern "C" {
 
 namespace velmora::media {
 
+namespace {
+
+constexpr std::int64_t kPrerollUs = 200000;
+
+}  // namespace
+
 struct DecodedAudio::Decoder {
     std::unique_ptr<Demuxer> demuxer;
     AVCodecContext* codec = nullptr;
@@ -51,8 +57,15 @@ struct DecodedAudio::Decoder {
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         if (swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLT, rate, &in,
                                 static_cast<AVSampleFormat>(f.format), f.sample_rate, 0,
-                                nullptr) < 0 ||
-            swr_init(resampler) < 0) {
+                                nullptr) < 0) {
+            av_channel_layout_uninit(&in);
+            return false;
+        }
+        // A mono sound plays at its full level on both speakers, not 3 dB down.
+        const double monoToBoth[2] = {1.0, 1.0};
+        if (in.nb_channels == 1)
+            swr_set_matrix(resampler, monoToBoth, 1);
+        if (swr_init(resampler) < 0) {
             swr_free(&resampler);
             av_channel_layout_uninit(&in);
             return false;
@@ -232,6 +245,20 @@ void DecodedAudio::Run() {
     std::uint64_t generation = 0;
     std::int64_t nextFrame = 0;  // output frame of the next converted sample
     bool decoding = false;
+    std::int64_t seekTarget = 0;
+    std::int64_t seekBack = 0;  // microseconds before the target of the last seek
+    std::int64_t seekedToUs = 0;
+    auto SeekStream = [&](std::int64_t us) {
+        seekedToUs = std::max<std::int64_t>(us, 0);
+        const std::int64_t ts =
+            av_rescale_q_rnd(d.originUs + std::max<std::int64_t>(us, 0), AV_TIME_BASE_Q, d.timeBase,
+                             static_cast<AVRounding>(AV_ROUND_DOWN | AV_ROUND_PASS_MINMAX));
+        if (av_seek_frame(format, d.streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0)
+            av_seek_frame(format, d.streamIndex, 0, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_BYTE);
+        avcodec_flush_buffers(d.codec);
+        swr_free(&d.resampler);
+        nextFrame = -1;
+    };
     while (true) {
         {
             std::unique_lock lock(mutex_);
@@ -243,17 +270,11 @@ void DecodedAudio::Run() {
                 generation = generation_;
                 const std::int64_t target = seekFrame_;
                 lock.unlock();
-                const std::int64_t targetUs = d.originUs + target * 1000000 / rate_;
-                const std::int64_t ts =
-                    av_rescale_q_rnd(targetUs, AV_TIME_BASE_Q, d.timeBase,
-                                     static_cast<AVRounding>(AV_ROUND_DOWN | AV_ROUND_PASS_MINMAX));
-                if (av_seek_frame(format, d.streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0) {
-                    av_seek_frame(format, d.streamIndex, 0,
-                                  AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_BYTE);
-                }
-                avcodec_flush_buffers(d.codec);
-                swr_free(&d.resampler);
-                nextFrame = -1;
+                seekTarget = target;
+                // Start a little early: the first frames decoded after a seek may come out
+                // silent (MP3 frames borrow bits from the frames before them).
+                seekBack = kPrerollUs;
+                SeekStream(target * 1000000 / rate_ - seekBack);
                 decoding = true;
                 continue;
             }
@@ -271,6 +292,14 @@ void DecodedAudio::Run() {
             if (pts != AV_NOPTS_VALUE) {
                 const std::int64_t us = av_rescale_q(pts, d.timeBase, AV_TIME_BASE_Q) - d.originUs;
                 const std::int64_t at = av_rescale(us, rate_, 1000000);
+                // Streams without an index (MP3) may land after the target: go back further.
+                if (nextFrame < 0 && at > seekTarget + rate_ / 1000 && seekedToUs > 0) {
+                    seekBack = std::max<std::int64_t>(2 * seekBack, 1000000);
+                    av_frame_unref(d.frame);
+                    SeekStream(seekTarget * 1000000 / rate_ - seekBack);
+                    code = 0;  // what was read belongs to the old place
+                    break;
+                }
                 // Follow the timestamps only across real jumps; small jitter would click.
                 if (nextFrame < 0 || std::llabs(at - nextFrame) > rate_ / 10)
                     nextFrame = at;

@@ -31,7 +31,8 @@ void QuietFluidSynth() {
 }  // namespace
 
 bool RenderMidi(const std::vector<std::uint8_t>& midi, const std::filesystem::path& soundFont,
-                int sampleRate, std::vector<std::int16_t>& stereo, std::string& error) {
+                int sampleRate, std::vector<std::int16_t>& stereo, std::size_t& songFrames,
+                std::string& error) {
     QuietFluidSynth();
     stereo.clear();
     std::unique_ptr<fluid_settings_t, SettingsDeleter> settings(new_fluid_settings());
@@ -59,17 +60,33 @@ bool RenderMidi(const std::vector<std::uint8_t>& midi, const std::filesystem::pa
         error = "not a playable MIDI file";
         return false;
     }
-    constexpr int kBlock = 512;
+    constexpr int kBlock = 64;
     const std::size_t maxFrames = static_cast<std::size_t>(kMaxMidiSeconds) * sampleRate;
+    const std::size_t maxTail = static_cast<std::size_t>(kMaxMidiTailSeconds) * sampleRate;
+    songFrames = 0;
+    bool songEnded = false;
     std::int16_t block[kBlock * 2];
+    // The player reports its end only when the last notes have died away; the song ends at the
+    // tick of its last event, which is what the length counts.
     while (fluid_player_get_status(player.get()) == FLUID_PLAYER_PLAYING &&
            stereo.size() / 2 < maxFrames) {
+        // The player loads the song with its first block; only then are the ticks known.
+        const int totalTicks = fluid_player_get_total_ticks(player.get());
+        if (!songEnded && !stereo.empty() && totalTicks > 0 &&
+            fluid_player_get_current_tick(player.get()) >= totalTicks) {
+            songEnded = true;
+            songFrames = stereo.size() / 2;
+        }
+        if (songEnded && stereo.size() / 2 >= songFrames + maxTail)
+            break;
         if (fluid_synth_write_s16(synth.get(), kBlock, block, 0, 2, block, 1, 2) != FLUID_OK) {
             error = "the synthesizer failed";
             return false;
         }
         stereo.insert(stereo.end(), block, block + kBlock * 2);
     }
+    if (!songEnded)
+        songFrames = stereo.size() / 2;
     fluid_player_stop(player.get());
     return true;
 }

@@ -4,8 +4,10 @@
 
 namespace velmora::media {
 
-PcmAudio::PcmAudio(std::vector<std::int16_t> stereo, int sampleRate)
-    : samples_(std::move(stereo)), rate_(sampleRate) {}
+PcmAudio::PcmAudio(std::vector<std::int16_t> stereo, int sampleRate, std::int64_t lengthFrames)
+    : samples_(std::move(stereo)),
+      rate_(sampleRate),
+      lengthFrames_(std::min(lengthFrames, Frames())) {}
 
 std::size_t PcmAudio::Pull(float* out, std::size_t frames, bool /*mayWait*/) {
     std::lock_guard lock(mutex_);

@@ -11,8 +11,9 @@ namespace velmora::media {
 // A whole sound already rendered into memory as 16-bit stereo at the output rate (MIDI songs).
 class PcmAudio : public AudioTrack {
   public:
-    PcmAudio(std::vector<std::int16_t> stereo, int sampleRate);
-    std::int64_t LengthMs() const { return Frames() * 1000 / rate_; }
+    // `lengthFrames` is the length the sound counts (what follows it still plays).
+    PcmAudio(std::vector<std::int16_t> stereo, int sampleRate, std::int64_t lengthFrames);
+    std::int64_t LengthMs() const { return lengthFrames_ * 1000 / rate_; }
     std::int64_t Frames() const { return static_cast<std::int64_t>(samples_.size() / 2); }
 
     std::size_t Pull(float* out, std::size_t frames, bool mayWait) override;
@@ -26,6 +27,7 @@ class PcmAudio : public AudioTrack {
   private:
     std::vector<std::int16_t> samples_;
     int rate_;
+    std::int64_t lengthFrames_;
     mutable std::mutex mutex_;
     std::int64_t frame_ = 0;
     bool running_ = false;

@@ -62,10 +62,12 @@ std::int32_t CSound::OpenStream(std::shared_ptr<MediaBytes> bytes, bool midi) {
         if (bytes->ReadAt(0, file.data(), file.size()) != bytes->Size())
             return sound_result::kCannotPlay;
         std::vector<std::int16_t> pcm;
+        std::size_t songFrames = 0;
         std::string error;
-        if (!RenderMidi(file, *soundFont, rate, pcm, error))
+        if (!RenderMidi(file, *soundFont, rate, pcm, songFrames, error))
             return sound_result::kCannotPlay;
-        auto track = std::make_shared<PcmAudio>(std::move(pcm), rate);
+        auto track =
+            std::make_shared<PcmAudio>(std::move(pcm), rate, static_cast<std::int64_t>(songFrames));
         lengthMs = track->LengthMs();
         stream = track;
     } else {

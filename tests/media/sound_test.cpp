@@ -1,0 +1,268 @@
+#include "media/sound.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "media/media_devices.h"
+#include "media/sound_font.h"
+#include "media_fixtures.h"
+
+namespace velmora::media {
+namespace {
+
+using testing::Peak;
+using testing::WavListener;
+
+// The ramp rises by 0.8 over 2 s: the level of a sample is 0.4 per second of position.
+constexpr double kRampPerMs = 0.8 / 2000;
+
+struct SoundFormat {
+    const char* name;
+    std::vector<std::string> codec;
+    bool exact;  // lossless at the output rate: the ramp's levels can be compared
+    bool tone;   // a 440 Hz tone instead of the ramp (MP3 drops the ramp's slow level)
+};
+
+std::vector<SoundFormat> SoundFormats() {
+    return {{"ramp.wav", {"-c:a", "pcm_s16le"}, true, false},
+            {"ramp.aif", {"-c:a", "pcm_s16be", "-f", "aiff"}, true, false},
+            {"tone.mp3", {"-c:a", "libmp3lame", "-b:a", "192k"}, false, true},
+            {"ramp44.wav", {"-ar", "44100", "-c:a", "pcm_s16le"}, false, false}};
+}
+
+class SoundFormatTest : public ::testing::TestWithParam<SoundFormat> {
+  protected:
+    void SetUp() override {
+        path = testing::Sound(GetParam().name, GetParam().codec, 2, GetParam().tone);
+        if (path.empty())
+            GTEST_SKIP() << "ffmpeg cannot make " << GetParam().name;
+        ASSERT_EQ(sound.OpenFile(path), sound_result::kOpened);
+    }
+    WavListener listener;
+    CSound sound{*listener.output};
+    std::filesystem::path path;
+};
+
+TEST_P(SoundFormatTest, OpensSilentWithItsLength) {
+    EXPECT_NEAR(sound.Length(), 2000, 60);
+    EXPECT_EQ(sound.result, 0);
+    EXPECT_TRUE(sound.tempPath.empty());
+    EXPECT_EQ(Peak(listener.Listen(200), 0), 0.0f);
+    EXPECT_EQ(sound.CurrentTime(), 0);
+}
+
+TEST_P(SoundFormatTest, PlayStartsAtTheGivenPosition) {
+    for (int start : {0, 1000, 250}) {
+        sound.Play(start, 0, 0);
+        EXPECT_EQ(sound.lastStart, start);
+        const auto heard = listener.Listen(20);
+        ASSERT_EQ(heard.size(), 2u * 960);
+        if (GetParam().tone) {
+            EXPECT_GT(Peak(heard, 0), 0.1f) << "from " << start;  // the tone's level is 1/8
+        } else {
+            const double expected = start * kRampPerMs;
+            const double tolerance = GetParam().exact ? 0.001 : 0.03;
+            EXPECT_NEAR(heard[0], expected, tolerance) << "from " << start;
+            EXPECT_NEAR(heard[1], expected, tolerance) << "from " << start;
+        }
+        EXPECT_NEAR(sound.CurrentTime(), start + 20, 1);
+        sound.StopAt(0);
+        EXPECT_EQ(Peak(listener.Listen(50), 0), 0.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SoundFormatTest, ::testing::ValuesIn(SoundFormats()),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (c == '.')
+                                     c = '_';
+                             return name;
+                         });
+
+class SoundPlayback : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto path = testing::Sound("ramp.wav", {"-c:a", "pcm_s16le"});
+        ASSERT_FALSE(path.empty());
+        ASSERT_EQ(sound.OpenFile(path), 0);
+    }
+    WavListener listener;
+    CSound sound{*listener.output};
+};
+
+TEST_F(SoundPlayback, VolumeAndBalanceScaleTheChannels) {
+    struct Case {
+        int volume, balance;
+        float left, right;  // gains
+    };
+    const Case cases[] = {
+        {0, 0, 1, 1},     {-10000, 0, 0, 0},   {-2000, 0, 0.1f, 0.1f},       {0, -10000, 1, 0},
+        {0, 10000, 0, 1}, {0, -2000, 1, 0.1f}, {-600, 600, 0.2512f, 0.5012f}};
+    for (const Case& c : cases) {
+        sound.StopAt(0);
+        sound.Play(1000, c.volume, c.balance);
+        const auto heard = listener.Listen(10);
+        const float level = 1000 * kRampPerMs;
+        EXPECT_NEAR(heard[0], level * c.left, 0.002) << c.volume << "/" << c.balance;
+        EXPECT_NEAR(heard[1], level * c.right, 0.002) << c.volume << "/" << c.balance;
+    }
+    // Silent streams still move on.
+    EXPECT_NEAR(sound.CurrentTime(), 1010, 1);
+}
+
+TEST_F(SoundPlayback, VolumeChangesApplyOnlyWhileRunning) {
+    sound.SetVolumeBalance(-10000, 0);  // stopped: ignored
+    EXPECT_EQ(sound.volume, 0);
+    sound.Play(500, 0, 0);
+    EXPECT_GT(Peak(listener.Listen(20), 0), 0.19f);
+    sound.SetVolumeBalance(-10000, 0);
+    EXPECT_EQ(sound.volume, -10000);
+    EXPECT_EQ(Peak(listener.Listen(20), 0), 0.0f);
+    sound.SetVolumeBalance(0, -10000);
+    const auto heard = listener.Listen(20);
+    EXPECT_GT(Peak(heard, 0), 0.2f);
+    EXPECT_EQ(Peak(heard, 1), 0.0f);
+}
+
+TEST_F(SoundPlayback, StopAndSeekMoveWithoutPlaying) {
+    sound.StopAt(700);  // stopped: nothing changes
+    EXPECT_EQ(sound.position, 0);
+    EXPECT_EQ(sound.Seek(1500), 1500);
+    EXPECT_FALSE(sound.running);
+    EXPECT_EQ(Peak(listener.Listen(50), 0), 0.0f);
+    EXPECT_EQ(sound.CurrentTime(), 1500);
+    sound.Play(200, 0, 0);
+    listener.Listen(100);
+    sound.StopAt(900);
+    EXPECT_FALSE(sound.running);
+    EXPECT_EQ(sound.position, 900);
+    EXPECT_EQ(sound.CurrentTime(), 900);
+    EXPECT_EQ(Peak(listener.Listen(50), 0), 0.0f);
+}
+
+TEST_F(SoundPlayback, PlayWhileRunningRestartsOnlyALoopAtItsEnd) {
+    sound.Play(0, 0, 0);
+    listener.Listen(1000);
+    sound.Play(300, 0, 0);  // running, not at the end: only recorded
+    EXPECT_EQ(sound.position, 300);
+    EXPECT_NEAR(listener.Listen(10)[0], 1000 * kRampPerMs, 0.001);
+    listener.Listen(1100);  // past the end: silent, and stays there
+    EXPECT_EQ(sound.CurrentTime(), sound.Length());
+    sound.Play(300, 0, 0);
+    EXPECT_EQ(Peak(listener.Listen(50), 0), 0.0f);
+
+    sound.SetLoop(true);
+    sound.Play(300, 0, 0);  // looping and at the end: starts again from 300
+    EXPECT_NEAR(listener.Listen(10)[0], 300 * kRampPerMs, 0.001);
+    sound.Play(800, 0, 0);  // looping but not at the end
+    EXPECT_NEAR(listener.Listen(10)[0], 310 * kRampPerMs, 0.001);
+}
+
+TEST(Sound, OpensFromMemory) {
+    const auto path = testing::Sound("ramp.wav", {"-c:a", "pcm_s16le"});
+    const auto bytes = testing::ReadFile(path);
+    WavListener listener;
+    CSound sound(*listener.output);
+    ASSERT_EQ(sound.OpenBytes(bytes.data(), bytes.size()), 0);
+    sound.Play(1500, 0, 0);
+    EXPECT_NEAR(listener.Listen(10)[0], 1500 * kRampPerMs, 0.001);
+}
+
+TEST(Sound, RefusesWhatCannotPlay) {
+    const auto folder = testing::ScratchFolder();
+    {
+        std::ofstream(folder / "text.wav") << "RIFF....WAVEfmt this is no sound";
+        std::ofstream(folder / "empty.wav");
+    }
+    const auto movieOnly = testing::Clip(testing::ClipFormats()[0], 64, 48, 1, false);
+    WavListener listener;
+    for (const auto& path :
+         {folder / "text.wav", folder / "empty.wav", folder / "missing.wav", folder, movieOnly}) {
+        CSound sound(*listener.output);
+        EXPECT_EQ(sound.OpenFile(path), sound_result::kCannotPlay) << path;
+        EXPECT_FALSE(sound.IsOpen());
+        EXPECT_EQ(sound.Play(0, 0, 0), 0);
+    }
+    EXPECT_EQ(listener.output->Mixer().StreamCount(), 0u);
+}
+
+TEST(Sound, WithoutAMixerNothingOpens) {
+    const auto path = testing::Sound("ramp.wav", {"-c:a", "pcm_s16le"});
+    WavListener listener;
+    const MediaDevices saved = ProcessMediaDevices();
+    ProcessMediaDevices().mixerCount = 0;
+    CSound sound(*listener.output);
+    EXPECT_EQ(sound.OpenFile(path), sound_result::kCannotPlay);
+    ProcessMediaDevices() = saved;
+}
+
+// Two notes, 0-0.5 s and 1-1.5 s, then nothing until the end of the track at 2 s.
+std::vector<std::uint8_t> TwoNoteSong() {
+    const std::vector<std::uint8_t> track = {
+        0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // 120 beats a minute
+        0x00, 0xC0, 0x00,                          // piano
+        0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x40, 0x83, 0x60, 0x90,
+        0x43, 0x64, 0x83, 0x60, 0x80, 0x43, 0x40, 0x83, 0x60, 0xFF, 0x2F, 0x00};
+    std::vector<std::uint8_t> song = {
+        'M', 'T',  'h',  'd', 0,   0,   0,   6, 0, 0, 0,
+        1,   0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, static_cast<std::uint8_t>(track.size())};
+    const std::size_t header = song.size();
+    song.resize(header + track.size());
+    std::copy(track.begin(), track.end(), song.begin() + static_cast<std::ptrdiff_t>(header));
+    return song;
+}
+
+TEST(Sound, MidiPlaysThroughTheSoundFont) {
+    if (!FindSoundFont())
+        GTEST_SKIP() << "no SoundFont installed";
+    ASSERT_EQ(ProcessMediaDevices().midiOutCount, 1u);
+    const auto song = TwoNoteSong();
+    WavListener listener;
+    CSound sound(*listener.output);
+    ASSERT_EQ(sound.OpenBytes(song.data(), song.size()), 0);
+    EXPECT_NEAR(sound.Length(), 2000, 30);
+    EXPECT_EQ(Peak(listener.Listen(100), 0), 0.0f);
+    sound.Play(1000, 0, 0);
+    EXPECT_GT(Peak(listener.Listen(200), 0), 0.01f);  // the second note
+    EXPECT_NEAR(sound.CurrentTime(), 1200, 1);
+    sound.StopAt(0);
+    EXPECT_EQ(Peak(listener.Listen(100), 0), 0.0f);
+    sound.Play(1900, 0, 0);
+    listener.Listen(200);
+    EXPECT_GE(sound.CurrentTime(), sound.Length());
+}
+
+TEST(Sound, MidiNeedsAMidiOutput) {
+    const auto song = TwoNoteSong();
+    WavListener listener;
+    const MediaDevices saved = ProcessMediaDevices();
+    ProcessMediaDevices().midiOutCount = 0;
+    CSound sound(*listener.output);
+    EXPECT_EQ(sound.OpenBytes(song.data(), song.size()), sound_result::kNoMidiOutput);
+    EXPECT_EQ(sound.result, sound_result::kNoMidiOutput);
+    ProcessMediaDevices() = saved;
+}
+
+TEST(SoundFont, TheSettingAndTheEnvironmentChooseIt) {
+    const auto folder = testing::ScratchFolder();
+    const auto fake = folder / "fake.sf2";
+    const char head[] = "RIFF\x04\0\0\0sfbkLIST";
+    std::ofstream(fake, std::ios::binary).write(head, sizeof head - 1);
+    const auto notOne = folder / "not.sf2";
+    std::ofstream(notOne) << "this is text";
+    SetSoundFontSetting(fake);
+    EXPECT_EQ(FindSoundFont(), fake);
+    SetSoundFontSetting(notOne);  // not a SoundFont: the next place counts
+    setenv("VELMORA_SOUNDFONT", fake.c_str(), 1);
+    EXPECT_EQ(FindSoundFont(), fake);
+    unsetenv("VELMORA_SOUNDFONT");
+    SetSoundFontSetting({});
+    const auto found = FindSoundFont();
+    EXPECT_TRUE(!found || IsSoundFontFile(*found));
+    EXPECT_EQ(MidiOutCount(), found ? 1u : 0u);
+}
+
+}  // namespace
+}  // namespace velmora::media
