@@ -1,0 +1,74 @@
+#include "loader/file_object.h"
+
+#include <gtest/gtest.h>
+
+#include "loader/working_copy.h"
+#include "loader_fixture.h"
+
+// Sounds play through the null output here: tests need no sound card.
+static const bool kNullAudio = (setenv("VELMORA_AUDIO", "null", 0), true);
+
+namespace velmora::loader {
+namespace {
+
+using testing_support::TempFolder;
+
+TEST(FileObject, OpensPicturesByTheirOwnPath) {
+    TempFolder folder;
+    // A path of this system: no drive, no backslash, upper-case letters and a non-ASCII name.
+    std::filesystem::path path = folder / "Ünder Case/写真 A.BMP";
+    testing_support::WriteFile(path, testing_support::SolidBmp(7, 5, 0x00112233));
+    scene::SceneContext context;
+    auto object = BuildFileObject(context, path.string(), "bmp");
+    ASSERT_EQ(object->loadResult, 0);
+    EXPECT_EQ(object->objectKind, scene::CSceneObject::kPicture);
+    EXPECT_EQ(object->id, 2);
+    EXPECT_EQ(object->name, path.string());
+    EXPECT_EQ(object->kind, "bmp");
+    ASSERT_TRUE(object->picture);
+    EXPECT_EQ(object->picture->Width(), 7);
+    EXPECT_EQ(object->picture->GetPixel(3, 2), 0x00112233u);
+    EXPECT_TRUE(object->motion);  // every visual object moves
+}
+
+TEST(FileObject, UnreadableFilesFailTheBuild) {
+    TempFolder folder;
+    testing_support::WriteFile(folder / "broken.bmp", {'B', 'M', 1, 2, 3});
+    scene::SceneContext context;
+    for (const char* name : {"broken.bmp", "missing.bmp"}) {
+        auto picture = BuildFileObject(context, (folder / name).string(), "bmp");
+        EXPECT_NE(picture->loadResult, 0) << name;
+        EXPECT_FALSE(picture->picture) << name;
+    }
+    auto sound = BuildFileObject(context, (folder / "missing.wav").string(), "wav");
+    EXPECT_NE(sound->loadResult, 0);
+}
+
+TEST(WorkingCopy, CopiesPrivatelyAndRemovesTheCopy) {
+    TempFolder folder, work;
+    setenv("VELMORA_WORK_DIR", work.Path().c_str(), 1);
+    std::filesystem::path source = folder / "mine.sav";
+    testing_support::WriteFile(source, {1, 2, 3, 4});
+    std::filesystem::path copyPath;
+    {
+        auto made = WorkingCopy::Make(source);
+        ASSERT_TRUE(std::holds_alternative<WorkingCopy>(made));
+        WorkingCopy copy = std::move(std::get<WorkingCopy>(made));
+        copyPath = copy.Path();
+        EXPECT_EQ(copyPath.parent_path(), std::filesystem::canonical(work.Path()));
+        EXPECT_EQ(std::filesystem::file_size(copyPath), 4u);
+        auto second = WorkingCopy::Make(source);
+        ASSERT_TRUE(std::holds_alternative<WorkingCopy>(second));
+        EXPECT_NE(std::get<WorkingCopy>(second).Path(), copyPath);
+    }
+    EXPECT_FALSE(std::filesystem::exists(copyPath));
+    EXPECT_TRUE(std::filesystem::exists(source));
+
+    auto missing = WorkingCopy::Make(folder / "gone.sav");
+    ASSERT_TRUE(std::holds_alternative<WorkingCopy::Error>(missing));
+    EXPECT_NE(std::get<WorkingCopy::Error>(missing).message.find("gone.sav"), std::string::npos);
+    unsetenv("VELMORA_WORK_DIR");
+}
+
+}  // namespace
+}  // namespace velmora::loader
