@@ -12,6 +12,7 @@
 
 #include "package/display_mode_text.h"
 #include "package/key_script_writer.h"
+#include "package/work_words.h"
 #include "package/work_writer.h"
 
 namespace {
@@ -85,6 +86,64 @@ Seeds DisplayModeTextSeeds() {
     };
 }
 
+// A small Work with records of every section, some out of ID order.
+velmora::package::WorkContent SmallWork() {
+    namespace p = velmora::package;
+    p::WorkContent work;
+    work.objects->push_back({.id = 2, .name = "pic", .data = ToBytes("BM.."), .kind = "bmp"});
+    work.objects->push_back({.id = 0,
+                             .name = "words",
+                             .data = {},
+                             .kind = std::string(p::kTextKind),
+                             .otherData = "GraphicMoveType1,"});
+    work.objects->push_back({.id = 100001, .name = "far", .data = ToBytes("x"), .kind = "wav"});
+    work.world->push_back({.id = 1, .objectName = "pic", .program1 = "key(0,show)\r\n"});
+    work.world->push_back({.id = 0, .objectName = "words", .program1 = "key(0,hide)\r\n"});
+    return work;
+}
+
+Seeds TableFileSeeds() {
+    namespace p = velmora::package;
+    const Bytes work = p::EncodeTableFile(p::WorkTables(SmallWork()));
+    p::WorkContent empty;
+    empty.objects = std::vector<p::ObjectRecord>{};
+    empty.world = std::nullopt;
+    auto tables = p::WorkTables(empty);
+    tables.push_back({.name = "t", .records = {}, .tagWithoutRecords = true});
+    const Bytes sparse = p::EncodeTableFile(tables);
+    auto withControl = [](uint8_t control, const Bytes& file) {
+        Bytes out{control};
+        out.insert(out.end(), file.begin(), file.end());
+        return out;
+    };
+    return {
+        {"seed-objects-walk", withControl(0x00, work)},
+        {"seed-objects-edit-add-delete", withControl(0x38, work)},
+        {"seed-world-edit", withControl(0x09, work)},
+        {"seed-environment-add", withControl(0x12, work)},
+        {"seed-workspace-delete", withControl(0x23, work)},
+        {"seed-missing-table-add", withControl(0x14, sparse)},
+        {"seed-tag-only-add", withControl(0x1c, sparse)},
+        {"seed-not-a-table-file", withControl(0x38, ToBytes("RIFF\x10\0\0\0WAVEfmt "))},
+    };
+}
+
+Seeds CompressedStreamSeeds() {
+    namespace p = velmora::package;
+    const Bytes table = p::EncodeTableFile(p::WorkTables(SmallWork()));
+    Bytes repeated(3000);
+    for (size_t i = 0; i < repeated.size(); ++i) {
+        repeated[i] = static_cast<uint8_t>(i * 7 / 13);
+    }
+    return {
+        {"seed-one-chunk", p::EncodeCompressedStream(table, {.chunkLength = 4096})},
+        {"seed-many-chunks", p::EncodeCompressedStream(repeated, {.chunkLength = 256, .level = 9})},
+        {"seed-exact-multiple", p::EncodeCompressedStream(Bytes(512, 1), {.chunkLength = 128})},
+        {"seed-empty", p::EncodeCompressedStream({}, {.chunkLength = 64})},
+        {"seed-stored", p::EncodeCompressedStream(table, {.chunkLength = 100, .level = 0})},
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +155,8 @@ int main(int argc, char** argv) {
     const std::map<std::string, std::function<Seeds()>> targets = {
         {"key_script", KeyScriptSeeds},
         {"display_mode_text", DisplayModeTextSeeds},
+        {"table_file", TableFileSeeds},
+        {"compressed_stream", CompressedStreamSeeds},
     };
     for (const auto& [target, make] : targets) {
         std::filesystem::create_directories(folder / target);
