@@ -1,13 +1,10 @@
 #include "package/table_file_recordset.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <unordered_map>
 #include <variant>
 
@@ -64,11 +61,7 @@ struct TableFileRecordset::Snapshot {
 
 TableFileRecordset::TableFileRecordset() = default;
 
-TableFileRecordset::~TableFileRecordset() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
+TableFileRecordset::~TableFileRecordset() = default;
 
 void TableFileRecordset::Fail(TableFileError::Reason reason, const std::string& what) const {
     throw TableFileError(reason, path, what);
@@ -136,19 +129,13 @@ bool TableFileRecordset::FindText(int fieldIndex, std::string_view text) {
 }
 
 void TableFileRecordset::EnsureOpen() {
-    if (fd_ >= 0 && openPath_ == path) {
+    if (file_.IsOpen() && file_.Path() == path) {
         return;
     }
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
     snapshot_.reset();
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
+    if (!file_.Open(path, RandomAccessFile::Mode::ReadWriteCreate)) {
         Fail(TableFileError::Reason::OpenFailed, "cannot open the table file: " + ErrnoText());
     }
-    openPath_ = path;
 }
 
 void TableFileRecordset::ReadAt(int64_t offset, void* out, size_t size) const {
@@ -161,35 +148,20 @@ void TableFileRecordset::ReadAt(int64_t offset, void* out, size_t size) const {
         std::memcpy(out, area.data() + inArea, size);
         return;
     }
-    auto* bytes = static_cast<uint8_t*>(out);
-    while (size > 0) {
-        ssize_t n = ::pread(fd_, bytes, size, offset);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            Fail(TableFileError::Reason::ReadFailed, "cannot read the table file");
-        }
-        bytes += n;
-        offset += n;
-        size -= static_cast<size_t>(n);
+    if (file_.ReadAt(offset, out, size) != static_cast<int64_t>(size)) {
+        Fail(TableFileError::Reason::ReadFailed, "cannot read the table file");
     }
 }
 
-void TableFileRecordset::WriteAt(int64_t offset, const void* data, size_t size) const {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        ssize_t n = ::pwrite(fd_, bytes, size, offset);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            Fail(TableFileError::Reason::WriteFailed,
-                 "cannot write the table file: " + ErrnoText());
-        }
-        bytes += n;
-        offset += n;
-        size -= static_cast<size_t>(n);
+void TableFileRecordset::WriteAt(int64_t offset, const void* data, size_t size) {
+    if (!file_.WriteAt(offset, data, size)) {
+        Fail(TableFileError::Reason::WriteFailed, "cannot write the table file: " + ErrnoText());
+    }
+}
+
+void TableFileRecordset::Truncate(int64_t length) {
+    if (!file_.Truncate(length)) {
+        Fail(TableFileError::Reason::WriteFailed, "cannot cut the table file");
     }
 }
 
@@ -197,11 +169,10 @@ void TableFileRecordset::Load() {
     snapshot_ = std::make_unique<Snapshot>();
     Snapshot& s = *snapshot_;
     s.writeCount = g_writeCount.load();
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
+    s.fileLength = file_.Length();
+    if (s.fileLength < 0) {
         Fail(TableFileError::Reason::ReadFailed, "cannot examine the table file: " + ErrnoText());
     }
-    s.fileLength = st.st_size;
     if (s.fileLength == 0) {
         return;
     }
@@ -275,8 +246,13 @@ void TableFileRecordset::IndexRecords() {
 }
 
 void TableFileRecordset::Invalidate() {
+    // Every change is on disk when the operation returns, as if the file had been closed.
+    bool flushed = file_.Flush();
     g_writeCount.fetch_add(1);
     snapshot_.reset();
+    if (!flushed) {
+        Fail(TableFileError::Reason::WriteFailed, "cannot write the table file: " + ErrnoText());
+    }
 }
 
 int TableFileRecordset::Access(Step step) {
@@ -284,8 +260,7 @@ int TableFileRecordset::Access(Step step) {
     if (snapshot_ && snapshot_->writeCount == g_writeCount.load() && step != Step::Locate &&
         step != Step::Search) {
         // Before changing the file, make sure no other process changed its length meanwhile.
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0 || st.st_size != snapshot_->fileLength) {
+        if (file_.Length() != snapshot_->fileLength) {
             snapshot_.reset();
         }
     }
@@ -321,9 +296,7 @@ int TableFileRecordset::CreateOrAddTable(bool makeNew) {
         uint8_t header[kTableFileHeaderSize];
         StoreU32(header, kTableFileMagic);
         StoreU32(header + 4, 1);
-        if (::ftruncate(fd_, 0) != 0) {
-            Fail(TableFileError::Reason::WriteFailed, "cannot write the table file");
-        }
+        Truncate(0);
         WriteAt(0, header, sizeof header);
         WriteAt(kTableFileHeaderSize, entry, sizeof entry);
     } else {
@@ -438,69 +411,76 @@ int TableFileRecordset::Search() {
     return kNoRecordLocated;
 }
 
+namespace {
+
+// A file for set-aside bytes in the private work folder, removed at once so that it goes with
+// its handle even when the process dies.
+RandomAccessFile OpenSpareFile() {
+    RandomAccessFile spare;
+    auto folder = base::PrivateWorkFolder();
+    auto* dir = std::get_if<std::filesystem::path>(&folder);
+    if (dir == nullptr) {
+        return spare;
+    }
+    std::random_device random;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "GTM%08x", static_cast<unsigned>(random()));
+        if (spare.Open(*dir / name, RandomAccessFile::Mode::CreateExclusive)) {
+            std::error_code error;
+            std::filesystem::remove(*dir / name, error);
+            break;
+        }
+    }
+    return spare;
+}
+
+}  // namespace
+
 void TableFileRecordset::ReplaceRange(int64_t begin, int64_t end, const Bytes& bytes) {
-    int64_t length = snapshot_ ? snapshot_->fileLength : fileLength;
+    int64_t length = snapshot_->fileLength;
     int64_t tail = length - end;
     if (static_cast<int64_t>(bytes.size()) == end - begin || tail <= 0) {
         WriteAt(begin, bytes.data(), bytes.size());
-        if (tail <= 0 && ::ftruncate(fd_, begin + ssize(bytes)) != 0) {
-            Fail(TableFileError::Reason::WriteFailed, "cannot cut the table file");
+        if (tail <= 0) {
+            Truncate(begin + ssize(bytes));
         }
         return;
     }
     // Set the bytes after the changed range aside, write the new bytes, put the rest back.
-    int spare = -1;
+    RandomAccessFile spare;
     if (tail > kMemoryTailLimit) {
-        auto folder = base::PrivateWorkFolder();
-        if (auto* dir = std::get_if<std::filesystem::path>(&folder)) {
-            std::string name = (*dir / "GTMXXXXXX").string();
-            spare = ::mkstemp(name.data());
-            if (spare >= 0) {
-                ::unlink(name.c_str());  // gone with the descriptor, even if the process dies
-            }
-        }
+        spare = OpenSpareFile();
     }
-    Bytes block;
+    Bytes block(spare.IsOpen() ? kCopyBlock : 0);
+    for (int64_t done = 0; spare.IsOpen() && done < tail;) {
+        size_t n = static_cast<size_t>(std::min<int64_t>(kCopyBlock, tail - done));
+        ReadAt(end + done, block.data(), n);
+        if (!spare.WriteAt(done, block.data(), n)) {
+            spare.Close();  // the copy failed: keep the bytes in memory instead
+        }
+        done += static_cast<int64_t>(n);
+    }
     Bytes inMemory;
-    auto copyOut = [&]() -> bool {
-        block.resize(kCopyBlock);
-        for (int64_t done = 0; done < tail;) {
-            size_t n = static_cast<size_t>(std::min<int64_t>(kCopyBlock, tail - done));
-            ReadAt(end + done, block.data(), n);
-            if (::pwrite(spare, block.data(), n, done) != static_cast<ssize_t>(n)) {
-                return false;
-            }
-            done += static_cast<int64_t>(n);
-        }
-        return true;
-    };
-    if (spare >= 0 && !copyOut()) {
-        ::close(spare);
-        spare = -1;
-    }
-    if (spare < 0) {
+    if (!spare.IsOpen()) {
         inMemory.resize(static_cast<size_t>(tail));
         ReadAt(end, inMemory.data(), inMemory.size());
     }
     int64_t newEnd = begin + ssize(bytes);
     WriteAt(begin, bytes.data(), bytes.size());
-    if (spare >= 0) {
+    if (spare.IsOpen()) {
         for (int64_t done = 0; done < tail;) {
             size_t n = static_cast<size_t>(std::min<int64_t>(kCopyBlock, tail - done));
-            if (::pread(spare, block.data(), n, done) != static_cast<ssize_t>(n)) {
-                ::close(spare);
+            if (spare.ReadAt(done, block.data(), n) != static_cast<int64_t>(n)) {
                 Fail(TableFileError::Reason::WriteFailed, "cannot read the set-aside bytes back");
             }
             WriteAt(newEnd + done, block.data(), n);
             done += static_cast<int64_t>(n);
         }
-        ::close(spare);
     } else {
         WriteAt(newEnd, inMemory.data(), inMemory.size());
     }
-    if (::ftruncate(fd_, newEnd + tail) != 0) {
-        Fail(TableFileError::Reason::WriteFailed, "cannot cut the table file");
-    }
+    Truncate(newEnd + tail);
 }
 
 void TableFileRecordset::WriteDirectoryEntry() {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "package/random_access_file.h"
 #include "package/table_file_format.h"
 
 namespace velmora::package {
@@ -141,15 +142,15 @@ class TableFileRecordset {
     int CreateOrAddTable(bool makeNew);
     void ReadFields(int64_t offset);
     void CheckFieldLength(int64_t at, int32_t length) const;
-    void ReadAt(int64_t offset, void* out, size_t size) const;
-    void WriteAt(int64_t offset, const void* data, size_t size) const;
+    void ReadAt(int64_t offset, void* out, size_t size) const;  // within the file, or throws
+    void WriteAt(int64_t offset, const void* data, size_t size);
+    void Truncate(int64_t length);
     void ReplaceRange(int64_t begin, int64_t end, const Bytes& bytes);
     void WriteDirectoryEntry();
     void Invalidate();
     [[noreturn]] void Fail(TableFileError::Reason reason, const std::string& what) const;
 
-    int fd_ = -1;
-    std::filesystem::path openPath_;
+    mutable RandomAccessFile file_;  // reading moves its position
     std::unique_ptr<Snapshot> snapshot_;
 };
 

@@ -1,0 +1,99 @@
+#include "package/random_access_file.h"
+
+#include <system_error>
+#include <utility>
+
+namespace velmora::package {
+
+RandomAccessFile::RandomAccessFile(RandomAccessFile&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)), path_(std::move(other.path_)) {}
+
+RandomAccessFile& RandomAccessFile::operator=(RandomAccessFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        file_ = std::exchange(other.file_, nullptr);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+bool RandomAccessFile::Open(const std::filesystem::path& path, Mode mode) {
+    Close();
+    path_ = path;
+    switch (mode) {
+        case Mode::Read: {
+            std::error_code error;
+            if (!std::filesystem::is_directory(path, error)) {  // a folder opens, but never reads
+                file_ = std::fopen(path.c_str(), "rb");
+            }
+            break;
+        }
+        case Mode::ReadWriteCreate:
+            file_ = std::fopen(path.c_str(), "r+b");
+            if (file_ == nullptr) {
+                std::error_code error;
+                if (!std::filesystem::exists(path, error) && !error) {
+                    file_ = std::fopen(path.c_str(), "w+bx");
+                    if (file_ == nullptr) {  // made by someone else meanwhile
+                        file_ = std::fopen(path.c_str(), "r+b");
+                    }
+                }
+            }
+            break;
+        case Mode::CreateTruncate:
+            file_ = std::fopen(path.c_str(), "w+b");
+            break;
+        case Mode::CreateExclusive:
+            file_ = std::fopen(path.c_str(), "w+bx");
+            break;
+    }
+    return file_ != nullptr;
+}
+
+void RandomAccessFile::Close() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+}
+
+int64_t RandomAccessFile::Length() {
+    if (file_ == nullptr || std::fseek(file_, 0, SEEK_END) != 0) {
+        return -1;
+    }
+    return std::ftell(file_);
+}
+
+int64_t RandomAccessFile::ReadAt(int64_t offset, void* out, size_t size) {
+    if (file_ == nullptr || offset < 0 || std::fseek(file_, static_cast<long>(offset), SEEK_SET)) {
+        return -1;
+    }
+    size_t n = std::fread(out, 1, size, file_);
+    if (n < size && std::ferror(file_)) {
+        std::clearerr(file_);
+        return -1;
+    }
+    return static_cast<int64_t>(n);
+}
+
+bool RandomAccessFile::WriteAt(int64_t offset, const void* data, size_t size) {
+    if (file_ == nullptr || offset < 0 || std::fseek(file_, static_cast<long>(offset), SEEK_SET)) {
+        return false;
+    }
+    return std::fwrite(data, 1, size, file_) == size;
+}
+
+bool RandomAccessFile::Truncate(int64_t length) {
+    if (file_ == nullptr || std::fflush(file_) != 0) {
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::resize_file(path_, static_cast<uintmax_t>(length), error);
+    return !error;
+}
+
+bool RandomAccessFile::Flush() {
+    return file_ != nullptr && std::fflush(file_) == 0;
+}
+
+}  // namespace velmora::package

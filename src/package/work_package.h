@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "base/fatal.h"
+
+namespace velmora::package {
+
+// A package (.scr or .spv): anything (the screen-saver program of a .scr), the 66-byte marker
+// twice, 17 reserved bytes, the payload (one CompressedStream), the marker's offset as 32 bits
+// and "END". The Work is inflated into a cache file in the private work folder and reused while
+// the package is unchanged.
+inline constexpr int kPackageMissing = 18;
+inline constexpr int kCorruptPackageExitCode = -7;
+inline constexpr int kPlatformErrorExitCode = 2;
+inline constexpr size_t kMarkerLength = 66;
+inline constexpr size_t kPackageHeaderLength = 2 * kMarkerLength + 17;  // then the payload
+inline constexpr size_t kTrailerLength = 7;
+
+struct PackageSettings {
+    // The running program, named in the corrupt-package message.
+    std::filesystem::path programPath;
+    // Where caches and staging files go; empty: base::PrivateWorkFolder().
+    std::filesystem::path workFolder;
+    // Inflation threads (0: one per core).
+    unsigned threads = 0;
+    // Copy the payload to a staging file first instead of inflating it in place (the cache comes
+    // out the same either way).
+    bool staging = false;
+};
+
+struct PreparedTableFile {
+    int code = 0;  // 0, or kPackageMissing
+    std::filesystem::path tableFile;
+};
+
+// The table file to open for a Work: a .sav as it is; for a .scr or .spv the current cache, after
+// extracting the package when the cache is missing, older or another package's. A corrupt
+// package (exit code -7) or an unusable work folder (exit code 2) is fatal.
+std::variant<PreparedTableFile, base::Fatal> PrepareTableFile(const std::filesystem::path& path,
+                                                              const PackageSettings& settings);
+
+// The marker check of every opening. A package that cannot be opened passes (the caller finds it
+// missing next).
+std::optional<base::Fatal> CheckPackage(const std::filesystem::path& path,
+                                        const PackageSettings& settings);
+
+struct ExtractOutcome {
+    std::optional<base::Fatal> fatal;
+    int inflateResult = 0;  // of InflateStream; not 0: the cache holds what was inflated
+};
+// Inflates the package into `cache` (written under a temporary name, stamped with
+// `packageTime`, then renamed into place) and records the package's identity beside it.
+ExtractOutcome ExtractPackage(const std::filesystem::path& package,
+                              const std::filesystem::path& cache, int64_t packageTime,
+                              const PackageSettings& settings);
+
+// The cache file of a package: the work folder, the package's base name, ".ddh" for a .scr and
+// ".pdh" for a .spv. Beside it, "<cache>.src" names the package it was made from.
+std::filesystem::path CacheFileFor(const std::filesystem::path& package,
+                                   const std::filesystem::path& workFolder);
+// True when `cache` exists, has the package's modification time and was made from this package
+// (same full path and size).
+bool IsCacheCurrent(const std::filesystem::path& package, const std::filesystem::path& cache);
+
+// The corrupt-package message (UTF-8) naming the running program.
+std::string CorruptPackageMessage(const std::filesystem::path& programPath);
+
+}  // namespace velmora::package

@@ -1,0 +1,105 @@
+#include "package/compressed_stream.h"
+
+#include <gtest/gtest.h>
+
+#include "package/byte_order.h"
+#include "package/work_writer.h"
+#include "table_test_support.h"
+
+namespace velmora::package {
+namespace {
+
+using testing::FileBytes;
+using testing::TempFolder;
+
+Bytes Sample(size_t size) {
+    Bytes data(size);
+    uint32_t x = 12345;
+    for (size_t i = 0; i < size; ++i) {
+        x = x * 1103515245 + 12345;
+        data[i] = static_cast<uint8_t>((x >> 16) % 7 + i % 13);  // compressible, not trivial
+    }
+    return data;
+}
+
+TEST(InflateStream, ChunksInflateInOrderWithAnyThreadCount) {
+    struct Case {
+        size_t total;
+        uint32_t chunk;
+    };
+    const Case cases[] = {
+        {0, 4096}, {4096 * 3, 4096}, {4096 * 3 + 17, 4096}, {100, 1 << 20}, {5000, 1}};
+    for (const Case& c : cases) {
+        TempFolder dir;
+        Bytes data = Sample(c.total);
+        ASSERT_TRUE(
+            WriteFileBytes(dir / "s.dlh", EncodeCompressedStream(data, {.chunkLength = c.chunk})));
+        for (unsigned threads : {1u, 3u, 16u}) {
+            EXPECT_EQ(InflateStream(dir / "s.dlh", dir / "t.pdh", {threads}), kInflateDone)
+                << c.total << "/" << c.chunk << " threads " << threads;
+            EXPECT_TRUE(FileBytes(dir / "t.pdh") == data) << c.total << " threads " << threads;
+        }
+    }
+}
+
+TEST(InflateStream, DamagedStreamsGiveTheirCodeAndKeepTheChunksBefore) {
+    const uint32_t chunk = 1000;
+    Bytes data = Sample(chunk * 5);
+    Bytes good = EncodeCompressedStream(data, {.chunkLength = chunk});
+    const size_t firstChunk = kStreamHeaderSize;
+    const size_t thirdChunk = [&] {
+        size_t at = firstChunk;
+        for (int i = 0; i < 2; ++i) {
+            at += 4 + ReadU32(good.data() + at);
+        }
+        return at;
+    }();
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+        int expected;
+        size_t keptBytes;
+    };
+    const Case cases[] = {
+        {"format word", [](Bytes& b) { b[0] = 1; }, kInflateBadHeader, 0},
+        {"chunk length 0", [](Bytes& b) { StoreU32(b.data() + 16, 0); }, kInflateBadHeader, 0},
+        {"chunk length beyond bound",
+         [](Bytes& b) { StoreU32(b.data() + 16, kMaxChunkLength + 1); }, kInflateBadHeader, 0},
+        {"header cut", [](Bytes& b) { b.resize(20); }, kInflateBadHeader, 0},
+        {"compressed length above C + 1024",
+         [&](Bytes& b) { StoreU32(b.data() + thirdChunk, chunk + 1025); }, kInflateChunkFailed,
+         2 * chunk},
+        {"compressed length past the end",
+         [&](Bytes& b) { StoreU32(b.data() + thirdChunk, chunk + 1000); }, kInflateChunkFailed,
+         2 * chunk},
+        {"bad zlib bytes", [&](Bytes& b) { b[thirdChunk + 4] ^= 0xFF; }, kInflateChunkFailed,
+         2 * chunk},
+        {"chunks run out", [&](Bytes& b) { b.resize(thirdChunk); }, kInflateChunkFailed, 2 * chunk},
+        {"total far beyond the chunks", [](Bytes& b) { StoreU32(b.data() + 12, 0x7FFFFFFF); },
+         kInflateChunkFailed, 5 * chunk},
+    };
+    for (const Case& c : cases) {
+        for (unsigned threads : {1u, 8u}) {
+            TempFolder dir;
+            Bytes damaged = good;
+            c.damage(damaged);
+            ASSERT_TRUE(WriteFileBytes(dir / "s.dlh", damaged));
+            EXPECT_EQ(InflateStream(dir / "s.dlh", dir / "t.pdh", {threads}), c.expected)
+                << c.name << " threads " << threads;
+            EXPECT_TRUE(FileBytes(dir / "t.pdh") == Bytes(data.begin(), data.begin() + c.keptBytes))
+                << c.name << " threads " << threads;
+        }
+    }
+}
+
+TEST(InflateStream, MissingSourceAndUncreatableTarget) {
+    TempFolder dir;
+    EXPECT_EQ(InflateStream(dir / "none.dlh", dir / "t.pdh"), kInflateSourceMissing);
+    EXPECT_FALSE(std::filesystem::exists(dir / "t.pdh"));
+    ASSERT_TRUE(WriteFileBytes(dir / "s.dlh", EncodeCompressedStream(Sample(10), {})));
+    EXPECT_EQ(InflateStream(dir / "s.dlh", dir / "no-folder" / "t.pdh"), kInflateTargetNotCreated);
+    EXPECT_EQ(InflateStream(dir.path(), dir / "t.pdh"), kInflateSourceUnreadable);
+}
+
+}  // namespace
+}  // namespace velmora::package
