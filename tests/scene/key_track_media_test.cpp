@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include "scene_fixture.h"
+
+namespace velmora::scene {
+namespace {
+
+using testing::SceneFixture;
+
+// A sound object whose player is real but holds no stream: the timeline only needs its length,
+// and the commands it receives stay visible in its fields.
+struct SoundScene : SceneFixture {
+    CSceneObject* object = nullptr;
+    explicit SoundScene(int32_t lengthMs, double msPerFrame = 100)
+        : SceneFixture(320, 240, msPerFrame) {
+        object = AddObject({.id = 0, .name = "s", .data = {}, .kind = "wav", .otherData = ""});
+        object->sound = std::make_unique<media::CSound>();
+        object->sound->length = lengthMs;
+    }
+    CKeyTrack* Track(const std::string& script) { return AddTrack(object, script); }
+};
+
+TEST(KeyTrackMedia, PlayPauseAndPlayResumesWhereItPaused) {
+    SoundScene scene(100000);
+    CKeyTrack* track = scene.Track("key(0)\r\nkey(10,play)\r\nkey(20,pouse)\r\nkey(30,play)\r\n");
+    struct Step {
+        int frame;
+        uint8_t command;
+        int32_t mediaPosition, commandPosition;
+        uint32_t flags;
+    };
+    const Step steps[] = {
+        {5, CKeyTrack::kNoCommand, -1, -1, 0},
+        {10, CKeyTrack::kPlay, 0, -1, CKeyTrack::kPlaying},
+        {15, CKeyTrack::kPlay, 500, -1, CKeyTrack::kPlaying},
+        {25, CKeyTrack::kPause, -1, 1000, CKeyTrack::kPlaying | CKeyTrack::kPaused},
+        {30, CKeyTrack::kPlay, 1000, 1000, CKeyTrack::kPlaying},
+        {35, CKeyTrack::kPlay, 1500, 1000, CKeyTrack::kPlaying},
+    };
+    for (const Step& s : steps) {
+        track->EvaluateFrame(s.frame, false);
+        EXPECT_EQ(track->mediaCommand, s.command) << s.frame;
+        EXPECT_EQ(track->mediaPosition, s.mediaPosition) << s.frame;
+        EXPECT_EQ(track->commandPosition, s.commandPosition) << s.frame;
+        EXPECT_EQ(track->mediaFlags, s.flags) << s.frame;
+    }
+    EXPECT_EQ(track->shownOrStartFrame, 20);  // the virtual start moved by the pause
+}
+
+TEST(KeyTrackMedia, EndsByItselfOrLoops) {
+    // 1000 ms at 100 ms per frame: M = 10.5 frames.
+    SoundScene once(1000), looping(1000);
+    CKeyTrack* a = once.Track("key(0)\r\nkey(10,play)\r\n");
+    CKeyTrack* b = looping.Track("key(0)\r\nkey(10,loop,play)\r\n");
+    a->EvaluateFrame(20, false);
+    EXPECT_EQ(a->mediaPosition, 1000);
+    EXPECT_EQ(a->mediaCommand, CKeyTrack::kPlay);
+    a->EvaluateFrame(21, false);
+    EXPECT_EQ(a->mediaCommand, CKeyTrack::kStop);
+    EXPECT_EQ(a->mediaPosition, 1000);
+    EXPECT_EQ(a->commandPosition, 1000);
+    EXPECT_EQ(a->mediaFlags, 0u);
+    b->EvaluateFrame(21, false);
+    EXPECT_EQ(b->mediaCommand, CKeyTrack::kPlay);
+    EXPECT_EQ(b->mediaPosition, 100);  // (11 mod 10) frames
+    EXPECT_EQ(b->loopCommand, 1);
+    // A media shorter than half a frame loops at position 0.
+    SoundScene tiny(40);
+    CKeyTrack* c = tiny.Track("key(0)\r\nkey(1,loop,play)\r\n");
+    c->EvaluateFrame(7, false);
+    EXPECT_EQ(c->mediaPosition, 0);
+}
+
+TEST(KeyTrackMedia, StopLoopAndLoopstopFollowTheMatchingRules) {
+    struct Case {
+        const char* line;
+        uint8_t command;
+        uint8_t loopCommand;
+    };
+    const Case cases[] = {
+        {"key(5,loopstop,stop)", CKeyTrack::kStop, 2},
+        // Still playing from frame 1 when the line holds no stop of its own.
+        {"key(5,loopstop)", CKeyTrack::kPlay, 0},
+        {"key(5,loop)", CKeyTrack::kPlay, 0},
+        {"key(5,loop,play)", CKeyTrack::kPlay, 1},
+        {"key(5,stop)", CKeyTrack::kStop, 0},
+        {"key(5)stop", CKeyTrack::kPlay, 0},
+    };
+    for (const Case& c : cases) {
+        SoundScene scene(100000);
+        CKeyTrack* track = scene.Track(std::string("key(0)\r\nkey(1,play)\r\n") + c.line + "\r\n");
+        track->EvaluateFrame(6, false);
+        EXPECT_EQ(track->mediaCommand, c.command) << c.line;
+        EXPECT_EQ(track->loopCommand, c.loopCommand) << c.line;
+        if (c.command == CKeyTrack::kStop) {
+            EXPECT_EQ(track->commandPosition, 600) << c.line;
+        }
+    }
+}
+
+TEST(KeyTrackMedia, VolumeRampTruncatesItsStep) {
+    struct Case {
+        int32_t from, to;
+        std::vector<std::pair<int, int32_t>> frameVolume;
+    };
+    const Case cases[] = {
+        {-1000, 0, {{10, -1000}, {11, -999}, {510, -500}, {1009, -1}, {1010, 0}}},
+        {0, 500, {{10, 0}, {500, 0}, {1009, 0}, {1010, 500}}},
+        {-3000, -1000, {{10, -3000}, {12, -2996}, {1010, -1000}}},
+    };
+    for (const Case& c : cases) {
+        SoundScene scene(100000);
+        char script[160];
+        std::snprintf(script, sizeof script,
+                      "key(0)\r\nkey(10,play,volume(%d),balance(%d))\r\n"
+                      "key(1010,volume(%d),balance(%d))\r\n",
+                      c.from, -c.from, c.to, -c.to);
+        CKeyTrack* track = scene.Track(script);
+        for (auto [frame, volume] : c.frameVolume) {
+            track->EvaluateFrame(frame, false);
+            EXPECT_EQ(track->volume, volume) << c.from << " frame " << frame;
+            EXPECT_EQ(track->balance, -volume) << c.from << " frame " << frame;
+        }
+    }
+}
+
+TEST(KeyTrackMedia, CommandsReachThePlayer) {
+    SoundScene scene(100000);
+    scene.Track("key(0)\r\nkey(2,loop,play)\r\nkey(50,loopstop,stop)\r\n");
+    media::CSound& sound = *scene.object->sound;
+    scene.Frame(7);
+    // Not running: a play command only moves the sound.
+    EXPECT_EQ(sound.position, 500);
+    EXPECT_EQ(sound.flags & 1, 1);
+    EXPECT_EQ(scene.tracks[0]->mediaCommand, CKeyTrack::kNoCommand);
+    scene.Frame(60);
+    EXPECT_EQ(sound.flags & 1, 0);
+    EXPECT_EQ(scene.tracks[0]->MediaFrame(), 0);  // no stream: its time is 0
+}
+
+}  // namespace
+}  // namespace velmora::scene
