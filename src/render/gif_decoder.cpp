@@ -201,11 +201,9 @@ std::int32_t CGifDecoder::BlockLoop(std::uint8_t* target, std::size_t targetSize
         if (introducer == kImageSeparator) {
             ++frameCount;
             const std::int32_t code = DecodeImage(target, targetSize, headerBlock);
-            if (code != gif_result::kStopped) {
+            const bool stop = imageIndex++ == stopIndex;
+            if (code != gif_result::kStopped || stop) {
                 return code;
-            }
-            if (imageIndex++ == stopIndex) {
-                return gif_result::kStopped;
             }
         } else if (introducer == kTrailer) {
             return gif_result::kEnd;

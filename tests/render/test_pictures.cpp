@@ -206,3 +206,64 @@ std::vector<std::uint8_t> MakeGif(const GifSpec& spec) {
 }
 
 }  // namespace velmora::render::testing
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace velmora::render::testing {
+
+std::vector<std::uint8_t> MakeJpeg(std::int32_t width, std::int32_t height,
+                                   const std::vector<std::uint32_t>& pixels, int quality) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+    while (info.next_scanline < info.image_height) {
+        const std::uint32_t* in =
+            pixels.data() + static_cast<std::size_t>(info.next_scanline) * width;
+        for (std::int32_t x = 0; x < width; ++x) {
+            row[3 * x] = static_cast<std::uint8_t>(in[x] >> 16);
+            row[3 * x + 1] = static_cast<std::uint8_t>(in[x] >> 8);
+            row[3 * x + 2] = static_cast<std::uint8_t>(in[x]);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<std::uint8_t> out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+std::vector<std::uint8_t> MakePng(std::int32_t width, std::int32_t height,
+                                  const std::vector<std::uint32_t>& pixels) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_BGRA;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+    std::vector<std::uint8_t> out(size);
+    png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
+    out.resize(size);
+    return out;
+}
+
+}  // namespace velmora::render::testing

@@ -32,19 +32,19 @@ struct GifImage {
     std::int32_t width = 1;
     std::int32_t height = 1;
     bool interlaced = false;
-    std::vector<std::uint8_t> localTable;  // RGB triples; empty: none
-    std::vector<std::uint8_t> indices;     // width x height, in row order (top first)
+    std::vector<std::uint8_t> localTable{};  // RGB triples; empty: none
+    std::vector<std::uint8_t> indices{};     // width x height, in row order (top first)
     std::int32_t minimumCodeSize = 8;
-    bool clearWhenFull = true;  // false: keep coding with a full table
-    std::string commentBefore;  // a comment extension written before the image
+    bool clearWhenFull = true;    // false: keep coding with a full table
+    std::string commentBefore{};  // a comment extension written before the image
 };
 
 struct GifSpec {
     std::int32_t screenWidth = 0;  // 0: the first image's size
     std::int32_t screenHeight = 0;
-    std::vector<std::uint8_t> globalTable;  // RGB triples, a power of two of at least 2
+    std::vector<std::uint8_t> globalTable{};  // RGB triples, a power of two of at least 2
     bool sortFlag = false;
-    std::vector<GifImage> images;
+    std::vector<GifImage> images{};
     bool trailer = true;
 };
 
@@ -52,5 +52,16 @@ std::vector<std::uint8_t> MakeGif(const GifSpec& spec);
 // The LZW code stream of a sequence of indices, as sub-blocks ending with a zero length.
 std::vector<std::uint8_t> EncodeLzw(const std::vector<std::uint8_t>& indices,
                                     std::int32_t minimumCodeSize, bool clearWhenFull);
+
+}  // namespace velmora::render::testing
+
+namespace velmora::render::testing {
+
+// A baseline JFIF JPEG of 0x00RRGGBB pixels (top row first), through libjpeg-turbo.
+std::vector<std::uint8_t> MakeJpeg(std::int32_t width, std::int32_t height,
+                                   const std::vector<std::uint32_t>& pixels, int quality = 95);
+// A PNG of 0xAARRGGBB pixels, through libpng.
+std::vector<std::uint8_t> MakePng(std::int32_t width, std::int32_t height,
+                                  const std::vector<std::uint32_t>& pixels);
 
 }  // namespace velmora::render::testing
