@@ -1,0 +1,63 @@
+// The package container on arbitrary package bytes: the marker check, the table file prepared
+// from it (extraction into the cache, in place or through a staging file, on one or more
+// threads), and a second opening that reuses the cache.
+//
+// Input: one control byte (bit 0: .scr instead of .spv, bit 1: staging file, bit 2: two
+// threads), then the package's bytes. Checks: the package itself is never written; a fatal
+// marker check makes the preparation fatal too; a prepared cache is current, and a second
+// opening gives the same table file.
+
+#include <cstdint>
+#include <filesystem>
+#include <variant>
+
+#include "fuzz_support.h"
+#include "package/work_package.h"
+#include "package/work_writer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    namespace p = velmora::package;
+    namespace fs = std::filesystem;
+    velmora::fuzz::FuzzInput input(data, size);
+    const uint8_t control = input.TakeByte();
+    const auto bytes = input.Rest();
+
+    const fs::path& scratch = velmora::fuzz::ScratchFolder();
+    const fs::path cacheFolder = scratch / "cache";
+    std::error_code error;
+    fs::remove_all(cacheFolder, error);  // every input starts without a cache
+    fs::create_directories(cacheFolder, error);
+    const fs::path package = scratch / ((control & 1) ? "work.scr" : "work.spv");
+    if (!velmora::fuzz::WriteScratchFile(package, bytes)) {
+        return 0;
+    }
+    p::PackageSettings settings;
+    settings.programPath = "/usr/bin/velmora";
+    settings.workFolder = cacheFolder;
+    settings.staging = (control & 2) != 0;
+    settings.threads = (control & 4) ? 2 : 1;
+
+    const bool checkFatal = p::CheckPackage(package, settings).has_value();
+    const auto prepared = p::PrepareTableFile(package, settings);
+    const auto* table = std::get_if<p::PreparedTableFile>(&prepared);
+    if (checkFatal && table) {
+        __builtin_trap();  // a package that fails the check is never used
+    }
+    const auto after = p::ReadFileBytes(package);
+    if (!after || !std::equal(after->begin(), after->end(), bytes.begin(), bytes.end())) {
+        __builtin_trap();  // the user's package is only read
+    }
+    if (!table || table->code != 0) {
+        return 0;
+    }
+    // Extracting again (when the first one was incomplete) gives the same bytes; reusing a
+    // current cache obviously too.
+    const auto first = p::ReadFileBytes(table->tableFile);
+    const auto again = p::PrepareTableFile(package, settings);
+    const auto* second = std::get_if<p::PreparedTableFile>(&again);
+    if (!second || second->tableFile != table->tableFile ||
+        p::ReadFileBytes(second->tableFile) != first) {
+        __builtin_trap();
+    }
+    return 0;
+}
