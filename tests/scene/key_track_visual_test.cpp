@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "package/object_data_writer.h"
 #include "package/work_words.h"
 #include "scene_fixture.h"
@@ -191,6 +193,41 @@ TEST(KeyTrackVisual, TheFirstTrackIsDrawnOnTopAndBlackIsKeyedWhenAsked) {
     scene.Frame(1);
     EXPECT_EQ(scene.At(145, 120), 0x00FF00u);
     EXPECT_EQ(scene.At(135, 120), kBlue);  // under the green picture's black frame
+}
+
+TEST(KeyTrackVisual, RandomMoversDrawOneCopyEach) {
+    SceneFixture scene;
+    CSceneObject* object = scene.AddObject(Picture(
+        "p", SolidBmp(4, 4, kRed), "GraphicMoveType2,RMType1,RML40,RMB80,RMTL-1,RMTB-1,RMNITEMS5"));
+    CKeyTrack* track = scene.AddTrack(object, VisualScript({Key(0), Shown(1), Shown(500)}));
+    ASSERT_EQ(track->motion->CopyCount(), 5);
+    for (int frame = 1; frame < 30; ++frame)
+        scene.Frame(frame);
+    int red = 0;
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x)
+            red += scene.At(x, y) == kRed;
+    }
+    EXPECT_GT(red, 16);  // more than one copy (copies may overlap)
+    EXPECT_LE(red, 5 * 16);
+    for (int j = 0; j < 5; ++j) {
+        double x, y;
+        track->motion->CopyPosition(j, x, y);
+        EXPECT_EQ(x, std::trunc(x));
+        // The copy's top-left pixel: trunc(px - 4 * 0.5) + 160.
+        EXPECT_EQ(scene.At(static_cast<int>(x) - 2 + 160, static_cast<int>(y) - 2 + 120), kRed)
+            << j;
+    }
+    // A hide restarts the movers at new random places.
+    std::vector<double> before = track->motion->moverPositions;
+    CKeyTrack* hiding =
+        scene.AddTrack(object, VisualScript({Key(0), Shown(1), Key(30)}) + "key(31,hide)\r\n");
+    for (int frame = 1; frame < 31; ++frame)
+        hiding->EvaluateFrame(frame, true);
+    before = hiding->motion->moverPositions;
+    hiding->EvaluateFrame(31, true);
+    EXPECT_FALSE(hiding->IsVisible());
+    EXPECT_NE(hiding->motion->moverPositions, before);
 }
 
 TEST(KeyTrackVisual, EffectsRunFromTheirKey) {
