@@ -1,0 +1,47 @@
+#include "loader/load_media.h"
+
+#include <variant>
+
+#include "base/temp_file_list.h"
+#include "base/work_folder.h"
+#include "loader/load_work.h"
+#include "loader/media_file_loaders.h"
+
+namespace velmora::loader {
+namespace {
+
+// The temporary-file list is opened by the first load of the run.
+void OpenTempFileList() {
+    base::TempFileList& list = base::ProcessTempFileList();
+    if (list.IsOpen()) {
+        return;
+    }
+    auto folder = base::PrivateWorkFolder();
+    if (auto* path = std::get_if<std::filesystem::path>(&folder)) {
+        list.Open(*path);
+    }
+}
+
+}  // namespace
+
+LoadOutcome LoadMedia(MediaKind kind, const std::filesystem::path& path, TimelineState& timeline,
+                      Scene& scene, const LoadSettings& settings) {
+    OpenTempFileList();
+    switch (kind) {
+        case MediaKind::Work:
+            return LoadWork(path, timeline, scene, settings);
+        case MediaKind::Picture:
+            return LoadPictureFolder(path, timeline, scene, settings);
+        case MediaKind::Movie:
+            return LoadSingleMedia(path, "avi", timeline, scene, settings);
+        case MediaKind::Sound:
+            return LoadSingleMedia(path, "wav", timeline, scene, settings);
+        case MediaKind::None:
+            break;
+    }
+    LoadOutcome outcome;
+    outcome.code = load_result::kNothingToLoad;
+    return outcome;
+}
+
+}  // namespace velmora::loader

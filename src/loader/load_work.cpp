@@ -1,0 +1,270 @@
+#include "loader/load_work.h"
+
+#include <new>
+#include <variant>
+
+#include "base/path.h"
+#include "base/work_folder.h"
+#include "loader/media_file_loaders.h"
+#include "loader/working_copy.h"
+#include "package/environment_section.h"
+#include "package/table_sections.h"
+#include "package/work_package.h"
+
+namespace velmora::loader {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The exit code of a platform failure while a Work loads.
+constexpr int kPlatformErrorExitCode = package::kPlatformErrorExitCode;
+
+void AddMessage(LoadOutcome& outcome, const std::string& message) {
+    if (message.empty()) {
+        return;
+    }
+    if (!outcome.message.empty()) {
+        outcome.message += "\n";
+    }
+    outcome.message += message;
+}
+
+// A condition that must end the program once the load returns; the first one is kept.
+void KeepFatal(LoadOutcome& outcome, std::optional<base::Fatal> fatal) {
+    if (fatal && !outcome.fatal) {
+        outcome.fatal = std::move(fatal);
+    }
+}
+
+void CopyEnvironment(const package::EnvironmentSection& environment, TimelineState& timeline,
+                     Scene& scene) {
+    const package::AppliedEnvironment& applied = environment.applied;
+    timeline.lastFrame = applied.lastFrame;
+    timeline.msPerFrame = applied.msPerFrame;
+    timeline.speed = applied.speed;
+    timeline.oneFramePerTick = applied.oneFramePerTick;
+    timeline.contentWidth = applied.contentWidth;
+    timeline.contentHeight = applied.contentHeight;
+    timeline.colourBits = applied.colourBits;
+    scene.work.authoredWidth = applied.authoredMode.width;
+    scene.work.authoredHeight = applied.authoredMode.height;
+    scene.work.authoredBits = applied.authoredMode.bits;
+    scene.SyncContext(timeline);
+}
+
+// The load from the table file on: steps 2 to 18. Table file exceptions pass to the caller.
+LoadOutcome LoadTables(const fs::path& shownPath, const fs::path& tableFile,
+                       TimelineState& timeline, Scene& scene, const LoadSettings& settings) {
+    LoadOutcome outcome;
+    timeline.firstFrame = 1;
+
+    package::EnvironmentSection environment(*settings.modes, true);
+    environment.scaleToMode = 1;
+    if (auto fatal = environment.Open(tableFile)) {
+        outcome.code = load_result::kNoScreen;
+        outcome.message = fatal->message;
+        outcome.fatal = std::move(fatal);
+        return outcome;
+    }
+    CopyEnvironment(environment, timeline, scene);
+
+    auto objects = std::make_unique<package::ObjectTableSection>();
+    KeepFatal(outcome, objects->Open(tableFile));
+    auto world = std::make_unique<package::WorldTableSection>();
+    KeepFatal(outcome, world->Open(tableFile));
+
+    // The environment again: the record may have changed meanwhile.
+    if (auto fatal = environment.Open(tableFile)) {
+        outcome.code = load_result::kNoScreen;
+        outcome.message = fatal->message;
+        outcome.fatal = std::move(fatal);
+        return outcome;
+    }
+    CopyEnvironment(environment, timeline, scene);
+
+    scene.canvas.reset();
+    auto canvas = std::make_unique<render::CSurface>();
+    if (canvas->CreateBlank(timeline.contentWidth, timeline.contentHeight, timeline.colourBits) !=
+            0 ||
+        canvas->result != 0) {
+        outcome.code = load_result::kNoScreen;
+        return outcome;
+    }
+    scene.canvas = std::move(canvas);
+    scene.items.clear();
+
+    // A Work whose object table had to be made, or whose records cannot be located, cannot be
+    // shown; it is refused with a reason instead of ending the program.
+    if (objects->openResult != package::kTableFound) {
+        outcome.code = load_result::kWorkNotLoadable;
+        AddMessage(
+            outcome,
+            shownPath.string() +
+                (objects->openResult == package::kNoRecordLocated
+                     ? "\nオブジェクト テーブルのレコードを読み取れないため、この作品を開けません。"
+                     : "\nオブジェクト テーブルがないため、この作品を開けません。"));
+        return outcome;
+    }
+
+    // Objects: an object that cannot be built loses its record, and the pass starts again.
+    objects->MoveFirst();
+    while (!objects->IsEOF()) {
+        auto object = std::make_unique<scene::CSceneObject>(scene.context);
+        int32_t built =
+            object->LoadFromRecord(objects->id, objects->objectName, objects->objectData,
+                                   objects->kind, objects->otherData);
+        if (built != 0) {
+            int32_t before = objects->RecordCount();
+            objects->Delete();
+            if (objects->RecordCount() >= before) {
+                throw std::runtime_error("cannot delete the record of an object");
+            }
+            objects->MoveFirst();
+            object.reset();
+            while (!scene.items.empty()) {
+                scene.items.pop_back();
+            }
+            continue;
+        }
+        scene.items.push_back(std::move(object));
+        objects->MoveNext();
+    }
+
+    if (!scene.background) {
+        auto background = std::make_unique<scene::CBackgroundObject>(scene.context);
+        background->CreateFromWork(tableFile, timeline.colourBits);
+        AddMessage(outcome, background->fileError);
+        scene.background = std::move(background);
+    }
+    objects.reset();
+
+    while (!scene.tracks.empty()) {
+        scene.tracks.pop_back();
+    }
+
+    // Tracks: a record naming no object loses its record, and the pass starts again. A failure
+    // here keeps the tracks made so far.
+    try {
+        KeepFatal(outcome, package::Renumber(*world, world->id));
+        world->MoveFirst();
+        while (!world->IsEOF()) {
+            scene::CSceneObject* item = scene.FindItem(world->objectName);
+            if (item == nullptr) {
+                int32_t before = world->RecordCount();
+                world->Delete();
+                if (world->RecordCount() >= before) {
+                    throw std::runtime_error("cannot delete a world record");
+                }
+                while (!scene.tracks.empty()) {
+                    scene.tracks.pop_back();
+                }
+                world->MoveFirst();
+                continue;
+            }
+            auto track = std::make_unique<scene::CKeyTrack>(scene.context);
+            scene::WorldObjectRecord record;
+            record.id = world->id;
+            record.eventName = world->eventName;
+            record.objectName = world->objectName;
+            record.positionText = world->position;
+            record.scriptText = world->program1;
+            record.program2 = world->program2;
+            track->Load(record, item);
+            scene.tracks.push_back(std::move(track));
+            world->MoveNext();
+        }
+    } catch (const package::NoCurrentRecord&) {
+        AddMessage(outcome, std::string(package::kNoCurrentRecordText));
+    } catch (const std::exception& error) {
+        AddMessage(outcome, error.what());
+    }
+    world.reset();
+
+    scene.work.author = environment.author;
+    scene.work.appInfo = environment.applicationInfo;
+    FinishTracks(scene, timeline);
+    timeline.currentFrame = 1;
+    outcome.code = load_result::kLoaded;
+    return outcome;
+}
+
+bool IsPackage(const fs::path& path) {
+    std::string extension = base::FoldAsciiLower(path.extension().string());
+    return extension == ".scr" || extension == ".spv";
+}
+
+}  // namespace
+
+LoadOutcome LoadWork(const fs::path& path, TimelineState& timeline, Scene& scene,
+                     const LoadSettings& settings) {
+    LoadOutcome outcome;
+    scene.work = WorkInfo{};
+    fs::path tableFile;
+    std::optional<WorkingCopy> copy;
+    if (IsPackage(path)) {
+        fs::path workFolder = settings.package.workFolder;
+        if (workFolder.empty()) {
+            auto folder = base::PrivateWorkFolder();
+            if (auto* found = std::get_if<fs::path>(&folder)) {
+                workFolder = *found;
+            }
+        }
+        scene.work.extracted =
+            !workFolder.empty() &&
+            !package::IsCacheCurrent(path, package::CacheFileFor(path, workFolder));
+        auto prepared = package::PrepareTableFile(path, settings.package);
+        if (auto* fatal = std::get_if<base::Fatal>(&prepared)) {
+            outcome.code = load_result::kNoScreen;
+            outcome.message = fatal->message;
+            outcome.fatal = std::move(*fatal);
+            return outcome;
+        }
+        const auto& table = std::get<package::PreparedTableFile>(prepared);
+        if (table.code == package::kPackageMissing) {
+            outcome.code = load_result::kPackageMissing;
+            return outcome;
+        }
+        tableFile = table.tableFile;
+        scene.work.tableFile = tableFile;
+    } else {
+        // The user's own table file: everything the load writes goes to a private copy.
+        std::error_code error;
+        if (!fs::is_regular_file(path, error)) {
+            outcome.code = load_result::kPackageMissing;
+            return outcome;
+        }
+        auto made = WorkingCopy::Make(path);
+        if (auto* failed = std::get_if<WorkingCopy::Error>(&made)) {
+            outcome.code = load_result::kWorkNotLoadable;
+            outcome.message = failed->message;
+            return outcome;
+        }
+        copy.emplace(std::move(std::get<WorkingCopy>(made)));
+        tableFile = copy->Path();
+        scene.work.tableFile = path;
+    }
+
+    if (!HasDisplayModes(settings)) {
+        outcome.code = load_result::kNoScreen;
+        outcome.message = kNoScreenInformationMessage;
+        return outcome;
+    }
+
+    std::error_code absoluteError;
+    scene.context.paths.besideFolder = fs::absolute(path, absoluteError).parent_path();
+    try {
+        return LoadTables(path, tableFile, timeline, scene, settings);
+    } catch (const package::NoCurrentRecord&) {
+        outcome.fatal =
+            base::Fatal{kPlatformErrorExitCode, std::string(package::kNoCurrentRecordText)};
+    } catch (const std::bad_alloc&) {
+        outcome.fatal = base::Fatal{kPlatformErrorExitCode, "メモリが不足しています。"};
+    } catch (const std::exception& error) {
+        outcome.fatal = base::Fatal{kPlatformErrorExitCode, error.what()};
+    }
+    outcome.code = load_result::kNoScreen;
+    outcome.message = outcome.fatal->message;
+    return outcome;
+}
+
+}  // namespace velmora::loader

@@ -1,0 +1,295 @@
+#include "player/playback_engine.h"
+
+#include <cmath>
+
+#include "base/path.h"
+#include "package/pe_version_info.h"
+#include "player/classify_media_kind.h"
+#include "player/frame_clock.h"
+#include "render/display_depth.h"
+
+namespace velmora::player {
+
+using loader::MediaKind;
+
+namespace {
+
+// "Quillonで作成された ｽｸﾘｰﾝ ｾｰﾊﾞ でないと開けません。"
+constexpr const char* kNotAWorkMessage = "Quillonで作成された ｽｸﾘｰﾝ ｾｰﾊﾞ でないと開けません。";
+
+// Extra time a playing stream gets beyond its remaining length to reach its end, so that a stream
+// that stalls cannot hold the end of a pass for ever.
+constexpr double kPlayOutSlackMs = 1000.0;
+
+}  // namespace
+
+PlaybackEngine::PlaybackEngine(platform::Clock& clock) : clock_(clock) {}
+
+PlaybackEngine::~PlaybackEngine() {
+    UnloadMedia();
+}
+
+bool PlaybackEngine::IsTimedMedium() const {
+    return mediaKind_ == MediaKind::Work || mediaKind_ == MediaKind::Movie ||
+           mediaKind_ == MediaKind::Sound;
+}
+
+OpenOutcome PlaybackEngine::OpenMedia(const std::string& path) {
+    OpenOutcome outcome;
+    CloseMedia();
+    currentMediaPath_ = path;
+    base::PathParts parts = base::SplitPosixPath(path);
+    mediaKind_ = MediaKind::None;
+    if (parts.extension == ".scr" && !package::IsWorkPackage(path)) {
+        outcome.message = kNotAWorkMessage;
+        return outcome;
+    }
+    mediaKind_ = ClassifyMediaKind(parts.extension);
+    loader::LoadOutcome load = LoadCurrentMedia();
+    outcome.loadResult = load.code;
+    outcome.message = std::move(load.message);
+    outcome.fatal = std::move(load.fatal);
+    if (!load.Loaded()) {
+        CloseMedia();
+        return outcome;
+    }
+    outcome.opened = true;
+    return outcome;
+}
+
+loader::LoadOutcome PlaybackEngine::LoadCurrentMedia() {
+    return loader::LoadMedia(mediaKind_, currentMediaPath_, state, scene_, loadSettings);
+}
+
+void PlaybackEngine::CloseMedia() {
+    StopPlayback();
+    state.currentFrame = state.firstFrame;
+    ResetClock(false);
+    UnloadMedia();
+}
+
+int PlaybackEngine::Tick(render::CDrawContext* target, int32_t originX, int32_t originY,
+                         int32_t viewWidth, int32_t viewHeight, double zoom, bool advance) {
+    switch (mediaKind_) {
+        case MediaKind::Work:
+        case MediaKind::Picture:
+        case MediaKind::Movie: {
+            int r = StepScene(advance);
+            if (r != 0) {
+                return r;
+            }
+            PresentFrame(target, originX, originY, viewWidth, viewHeight, zoom);
+            return 0;
+        }
+        case MediaKind::Sound:
+            return StepScene(advance);
+        case MediaKind::None:
+            break;
+    }
+    return 0;
+}
+
+int PlaybackEngine::StepScene(bool advance) {
+    if (advance) {
+        state.currentFrame = AdvanceClock(state.currentFrame);
+    }
+    if (scene_.canvas) {
+        scene_.canvas->FillColour(0);
+    }
+    int32_t f = state.currentFrame;
+    bool restartAllowed = true;
+    switch (mediaKind_) {
+        case MediaKind::Work:
+            if (!scene_.background) {
+                return 1;
+            }
+            f = std::max(f, 1);
+            if (scene_.canvas) {
+                scene_.background->DrawFrame(f, *scene_.canvas, 0, 0, 1.0);
+            }
+            break;
+        case MediaKind::Picture: {
+            loader::LoadOutcome shown = loader::ShowPicture(state, scene_, loadSettings);
+            if (shown.fatal) {
+                pendingFatal_ = shown.fatal;
+            }
+            if (shown.code != 0) {
+                state.lastTick = clock_.TickCount();
+                return shown.code;
+            }
+            f = 1;
+            break;
+        }
+        case MediaKind::Movie:
+        case MediaKind::Sound:
+            restartAllowed = false;
+            if (advance) {
+                if (scene_.tracks.empty()) {
+                    return 1;
+                }
+                int32_t m = scene_.tracks.front()->MediaFrame();
+                f = m == -1 ? state.currentFrame : m + 1;
+                if (f >= state.lastFrame) {
+                    f = state.firstFrame;
+                    FinishPass(false);
+                }
+                state.currentFrame = f;
+            }
+            break;
+        case MediaKind::None:
+            break;
+    }
+    if (!scene_.tracks.empty()) {
+        for (const auto& track : scene_.tracks) {
+            track->EvaluateFrame(f, restartAllowed);
+        }
+        if (scene_.canvas) {
+            scene::CKeyTrack::DrawTracks(*scene_.canvas, scene_.tracks, state.contentWidth / 2,
+                                         state.contentHeight / 2, 1.0);
+        }
+    }
+    return scene_.canvas ? 0 : 20;
+}
+
+int32_t PlaybackEngine::AdvanceClock(int32_t frame) {
+    ClockStep step = AdvanceFrameClock(state, frame, clock_.TickCount());
+    if (step.passFinished) {
+        FinishPass(step.waitForMedia);
+    }
+    return step.frame;
+}
+
+void PlaybackEngine::FinishPass(bool wait) {
+    bool media = mediaKind_ == MediaKind::Movie || mediaKind_ == MediaKind::Sound;
+    if (wait && media && !scene_.tracks.empty()) {
+        const scene::CKeyTrack& first = *scene_.tracks.front();
+        int32_t m = first.MediaFrame();
+        double budget =
+            (state.lastFrame - static_cast<double>(m)) * state.msPerFrame + kPlayOutSlackMs;
+        for (double waited = 0; m > 0 && m + 1 < state.lastFrame && waited < budget; ++waited) {
+            clock_.Sleep(1);
+            m = first.MediaFrame();
+        }
+    }
+    loader::FinishTracks(scene_, state);
+}
+
+void PlaybackEngine::PresentFrame(render::CDrawContext* target, int32_t originX, int32_t originY,
+                                  int32_t viewWidth, int32_t viewHeight, double zoom) {
+    if (!scene_.canvas) {
+        return;
+    }
+    presenter_.PresentFrame(*scene_.canvas, target, originX, originY, viewWidth, viewHeight, zoom);
+    if (!presenter_.HasWindowTarget() && presenter_.HasFullScreenTarget() && display_) {
+        display_->Present();
+    }
+}
+
+void PlaybackEngine::SetDisplay(render::CDisplay* display) {
+    display_ = display;
+    loadSettings.modes = display ? &display->Modes() : nullptr;
+}
+
+void PlaybackEngine::SetScreenSize(int32_t width, int32_t height) {
+    screenWidth_ = width;
+    screenHeight_ = height;
+}
+
+void PlaybackEngine::ReleaseTargets() {
+    presenter_.Release();
+    if (display_) {
+        display_->LeaveFullScreen();
+    }
+}
+
+int PlaybackEngine::CreateTargets(int32_t width, int32_t height, int32_t depth) {
+    ReleaseTargets();
+    int32_t bits = depth > 0 ? depth : render::DisplayBitsPerPixel();
+    if (width <= 0 || height <= 0) {
+        width = 1;
+        height = 1;
+    }
+    if (!state.fullScreen) {
+        return presenter_.CreateWindowTarget(width, height, bits);
+    }
+    if (!display_) {
+        return 20;
+    }
+    int32_t code = 0;
+    switch (mediaKind_) {
+        case MediaKind::Work:
+            code = display_->EnterFullScreen(state.contentWidth, state.contentHeight,
+                                             state.colourBits, false);
+            break;
+        case MediaKind::Picture:
+        case MediaKind::Movie:
+            code = display_->EnterFullScreen(screenWidth_ > 0 ? screenWidth_ : width,
+                                             screenHeight_ > 0 ? screenHeight_ : height,
+                                             render::DisplayBitsPerPixel(), true);
+            break;
+        case MediaKind::Sound:
+        case MediaKind::None:
+            return 0;
+    }
+    if (code == 0) {
+        presenter_.UseFullScreen(display_->Front(), display_->Back());
+    } else if (auto fatal = display_->TakePendingFatal()) {
+        pendingFatal_ = std::move(fatal);
+    }
+    return code;
+}
+
+std::optional<base::Fatal> PlaybackEngine::TakePendingFatal() {
+    std::optional<base::Fatal> fatal = std::move(pendingFatal_);
+    pendingFatal_.reset();
+    return fatal;
+}
+
+void PlaybackEngine::StartPlayback() {
+    state.playState = 1;
+    if (IsTimedMedium()) {
+        for (const auto& track : scene_.tracks) {
+            track->SetRunning(true);
+        }
+    }
+    ResetClock(false);
+    state.endReached = false;
+}
+
+void PlaybackEngine::StopPlayback() {
+    state.playState = 0;
+    bool timed = IsTimedMedium();
+    if (timed) {
+        for (const auto& track : scene_.tracks) {
+            track->SetRunning(false);
+        }
+    }
+    ResetClock(false);
+    if (timed) {
+        scene::CKeyTrack::ResetAllTracks(scene_.tracks);
+        for (const auto& track : scene_.tracks) {
+            track->SetRunning(false);
+        }
+    }
+}
+
+void PlaybackEngine::ResetClock(bool rewind) {
+    state.lastTick = 0;
+    if (rewind) {
+        state.currentFrame = state.firstFrame;
+    }
+}
+
+void PlaybackEngine::UnloadMedia() {
+    if (mediaKind_ == MediaKind::None) {
+        return;
+    }
+    scene_.DeleteItemsAndTracks();
+    scene_.canvas.reset();
+    scene_.background.reset();
+    if (mediaKind_ == MediaKind::Picture) {
+        scene_.pictureList.clear();
+    }
+}
+
+}  // namespace velmora::player
