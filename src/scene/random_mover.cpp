@@ -78,7 +78,8 @@ void CRandomMover::Initialise(const MoverFrame& f, const Extents& e, base::CRand
     switch (moverType) {
         case 1: {
             for (int tries = 0;; ++tries) {
-                int64_t speed = int64_t{speedMin} + RandomMod(random, int64_t{speedMax} - speedMin + 1);
+                int64_t speed =
+                    int64_t{speedMin} + RandomMod(random, int64_t{speedMax} - speedMin + 1);
                 int64_t sx = RandomMod(random, speed + 1);
                 vx = static_cast<double>(sx);
                 vy = static_cast<double>(speed - sx);
@@ -220,7 +221,8 @@ void CRandomMover::Wander(const MoverFrame& f, base::CRandom& random, double& x,
         const double fps = FramesPerSecond(f.msPerFrame);
         const int32_t hw = canvasW / 2, hh = canvasH / 2;
         startFrame = a;
-        int64_t legTime = int64_t{legTimeMin} + RandomMod(random, int64_t{legTimeMax} - legTimeMin + 1);
+        int64_t legTime =
+            int64_t{legTimeMin} + RandomMod(random, int64_t{legTimeMax} - legTimeMin + 1);
         int32_t frames = f.msPerFrame > 0 ? Trunc(legTime / f.msPerFrame) : 0;
         endFrame = Trunc(static_cast<double>(a) + frames);
         startX = Trunc(x);
