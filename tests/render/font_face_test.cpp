@@ -126,5 +126,40 @@ TEST(FontFace, GlyphsAreMonochromeSoAKeyedDrawLeavesNoFringe) {
     EXPECT_TRUE(ruleFound);
 }
 
+TEST(FontFace, StrikeOutRunsThroughTheGlyphsAboveTheBaseline) {
+    FontRequest plain;
+    plain.faceName = "MS Gothic";
+    plain.height = -24;
+    FontRequest struck = plain;
+    struck.strikeOut = true;
+    auto a = CFont::Create(plain);
+    auto b = CFont::Create(struck);
+    ASSERT_TRUE(a && b);
+    auto fullRows = [](const CFont& font, int width) {
+        CSurface surface;
+        surface.CreateBlank(width + 4, font.LineHeight(), 32);
+        surface.FillColour(0);
+        // Dots have gaps: only a rule fills a whole row of their advance.
+        font.DrawText(surface, 0, 0, "....", 0xFFFFFF);
+        std::vector<int> rows;
+        for (int y = 0; y < surface.Height(); ++y) {
+            bool full = true;
+            for (int x = 0; x < width; ++x)
+                full &= surface.GetPixel(x, y) == 0xFFFFFFu;
+            if (full)
+                rows.push_back(y);
+        }
+        return rows;
+    };
+    const int width = a->MeasureWidth("....");
+    EXPECT_TRUE(fullRows(*a, width).empty());
+    const auto rows = fullRows(*b, width);
+    ASSERT_FALSE(rows.empty());
+    for (int y : rows) {
+        EXPECT_LT(y, b->Ascent());
+        EXPECT_GT(y, b->Ascent() / 4);
+    }
+}
+
 }  // namespace
 }  // namespace velmora::render
