@@ -187,8 +187,8 @@ std::optional<base::Fatal> CheckPackage(const fs::path& path, const PackageSetti
     return Corrupt(settings);
 }
 
-ExtractOutcome ExtractPackage(const fs::path& package, const fs::path& cache, int64_t packageTime,
-                              const PackageSettings& settings) {
+ExtractOutcome InflatePackageTo(const fs::path& package, RandomAccessFile& target,
+                                const PackageSettings& settings) {
     ExtractOutcome outcome;
     RandomAccessFile file;
     if (!file.Open(package, RandomAccessFile::Mode::Read)) {
@@ -204,41 +204,48 @@ ExtractOutcome ExtractPackage(const fs::path& package, const fs::path& cache, in
     }
     int64_t payload = *offset + static_cast<int64_t>(kPackageHeaderLength);
     int64_t payloadLength = length - payload - static_cast<int64_t>(kTrailerLength);
+    InflateOptions options{settings.threads};
+    if (!settings.staging) {
+        outcome.inflateResult =
+            InflateStreamRange(file, payload, payload + payloadLength, target, options);
+        return outcome;
+    }
+    RandomAccessFile staging;
+    fs::path folder = target.Path().parent_path();
+    base::PathParts parts = base::SplitPosixPath(package.string());
+    auto stagingPath = CreateUniqueBeside(folder / (parts.baseName + ".dlh"), staging);
+    if (!stagingPath) {
+        outcome.fatal = Corrupt(settings);
+        return outcome;
+    }
+    outcome.inflateResult = CopyPayload(file, payload, payloadLength, staging)
+                                ? InflateStreamRange(staging, 0, payloadLength, target, options)
+                                : kInflatePlatformError;
+    staging.Close();
+    std::error_code error;
+    fs::remove(*stagingPath, error);
+    return outcome;
+}
 
+ExtractOutcome ExtractPackage(const fs::path& package, const fs::path& cache, int64_t packageTime,
+                              const PackageSettings& settings) {
     RandomAccessFile target;
     auto temporary = CreateUniqueBeside(cache, target);
     if (!temporary) {
+        ExtractOutcome outcome;
         outcome.fatal = base::Fatal{kPlatformErrorExitCode, cache.string() + ": cannot be created"};
         return outcome;
     }
-    InflateOptions options{settings.threads};
-    if (settings.staging) {
-        RandomAccessFile staging;
-        base::PathParts parts = base::SplitPosixPath(package.string());
-        auto stagingPath =
-            CreateUniqueBeside(cache.parent_path() / (parts.baseName + ".dlh"), staging);
-        if (!stagingPath) {
-            target.Close();
-            std::error_code error;
-            fs::remove(*temporary, error);
-            outcome.fatal = Corrupt(settings);
-            return outcome;
-        }
-        outcome.inflateResult = CopyPayload(file, payload, payloadLength, staging)
-                                    ? InflateStreamRange(staging, 0, payloadLength, target, options)
-                                    : kInflatePlatformError;
-        staging.Close();
-        std::error_code error;
-        fs::remove(*stagingPath, error);
-    } else {
-        outcome.inflateResult =
-            InflateStreamRange(file, payload, payload + payloadLength, target, options);
-    }
+    ExtractOutcome outcome = InflatePackageTo(package, target, settings);
     target.Close();
+    std::error_code error;
+    if (outcome.fatal) {
+        fs::remove(*temporary, error);
+        return outcome;
+    }
 
     // Stamped first, then put in place whole: nobody ever sees a half-written cache. Only a
     // complete inflation gets the identity that makes the cache current for later openings.
-    std::error_code error;
     fs::remove(IdentityFile(cache), error);
     base::SetFileModifiedSeconds(*temporary, packageTime);
     fs::rename(*temporary, cache, error);

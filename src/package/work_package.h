@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "base/fatal.h"
+#include "package/random_access_file.h"
 
 namespace velmora::package {
 
@@ -23,9 +24,9 @@ inline constexpr size_t kTrailerLength = 7;
 
 struct PackageSettings {
     // The running program, named in the corrupt-package message.
-    std::filesystem::path programPath;
+    std::filesystem::path programPath{};
     // Where caches and staging files go; empty: base::PrivateWorkFolder().
-    std::filesystem::path workFolder;
+    std::filesystem::path workFolder{};
     // Inflation threads (0: one per core).
     unsigned threads = 0;
     // Copy the payload to a staging file first instead of inflating it in place (the cache comes
@@ -58,6 +59,11 @@ struct ExtractOutcome {
 ExtractOutcome ExtractPackage(const std::filesystem::path& package,
                               const std::filesystem::path& cache, int64_t packageTime,
                               const PackageSettings& settings);
+
+// Checks the trailer and markers of `package` and inflates its payload into `target` (open and
+// empty): the step of ExtractPackage without the cache, for tools.
+ExtractOutcome InflatePackageTo(const std::filesystem::path& package, RandomAccessFile& target,
+                                const PackageSettings& settings);
 
 // The cache file of a package: the work folder, the package's base name, ".ddh" for a .scr and
 // ".pdh" for a .spv. Beside it, "<cache>.src" names the package it was made from.

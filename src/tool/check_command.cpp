@@ -1,0 +1,111 @@
+#include <cstdio>
+
+#include "package/compressed_stream.h"
+#include "package/pe_version_info.h"
+#include "package/table_file_reader.h"
+#include "package/work_writer.h"
+#include "tool/subcommands.h"
+#include "tool/tool_support.h"
+
+namespace velmora::tool {
+namespace {
+
+constexpr char kHelp[] =
+    "usage: velmora-tool check FILE\n"
+    "\n"
+    "Tells whether FILE is a sound Work: for a .scr whether it is a screen saver made by the\n"
+    "authoring tool, for a .scr or .spv whether its markers are in place and its compressed\n"
+    "stream inflates, for a .sav whether it is a table file. The file is only read.\n"
+    "Exit status: 0 sound, 1 not sound, 2 bad arguments.\n";
+
+int CheckTableFile(const std::filesystem::path& file) {
+    auto bytes = package::ReadFileBytes(file);
+    if (!bytes) {
+        std::printf("table file: cannot be read\n");
+        return kExitFailed;
+    }
+    auto view = package::ParseTableFile(*bytes);
+    if (auto* error = std::get_if<std::string>(&view)) {
+        std::printf("table file: no (%s)\n", error->c_str());
+        return kExitFailed;
+    }
+    bool sound = true;
+    for (const package::TableView& table : std::get<package::TableFileView>(view).tables) {
+        if (!table.error.empty()) {
+            std::printf("table file: damaged table (%s)\n", table.error.c_str());
+            sound = false;
+        }
+    }
+    if (sound) {
+        std::printf("table file: yes, %zu tables\n",
+                    std::get<package::TableFileView>(view).tables.size());
+    }
+    return sound ? kExitSound : kExitFailed;
+}
+
+int CheckPackageFile(const std::filesystem::path& file, bool screenSaver) {
+    bool sound = true;
+    if (screenSaver) {
+        bool work = package::IsWorkPackage(file);
+        std::printf("work package: %s\n", work ? "yes" : "no");
+        sound = work;
+    }
+    if (auto fatal = package::CheckPackage(file, ToolPackageSettings())) {
+        std::printf("package markers: corrupt\n");
+        return kExitFailed;
+    }
+    std::printf("package markers: sound\n");
+    TableFileCopy copy = CopyTableFile(file);
+    if (copy.fatal) {
+        std::printf("package trailer: corrupt\n");
+        return kExitFailed;
+    }
+    if (!copy.error.empty()) {
+        return Failure("check", copy.error);
+    }
+    if (copy.inflateResult != package::kInflateDone) {
+        std::printf("compressed stream: damaged (InflateStream result %d)\n", copy.inflateResult);
+        return kExitFailed;
+    }
+    std::error_code error;
+    std::printf("compressed stream: inflates to %ju bytes\n",
+                static_cast<uintmax_t>(std::filesystem::file_size(copy.file->path(), error)));
+    return sound ? CheckTableFile(copy.file->path()) : kExitFailed;
+}
+
+}  // namespace
+
+int RunCheck(const std::vector<std::string>& args) {
+    auto parsed = ParseArgs(args, {}, {});
+    if (auto* error = std::get_if<std::string>(&parsed)) {
+        return UsageError("check", *error);
+    }
+    const ParsedArgs& a = std::get<ParsedArgs>(parsed);
+    if (a.help) {
+        std::fputs(kHelp, stdout);
+        return kExitSound;
+    }
+    if (a.positional.size() != 1) {
+        return UsageError("check", "expected one FILE");
+    }
+    std::filesystem::path file = a.positional[0];
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        return Failure("check", file.string() + ": no such file");
+    }
+    std::printf("file: %s\n", file.c_str());
+    switch (KindOf(file)) {
+        case WorkFileKind::Scr:
+            return CheckPackageFile(file, true);
+        case WorkFileKind::Spv:
+            return CheckPackageFile(file, false);
+        case WorkFileKind::TableFile:
+            return CheckTableFile(file);
+        case WorkFileKind::Other:
+            break;
+    }
+    std::printf("not a Work file (.scr, .spv or .sav)\n");
+    return kExitFailed;
+}
+
+}  // namespace velmora::tool

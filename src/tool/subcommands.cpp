@@ -1,0 +1,15 @@
+#include "tool/subcommands.h"
+
+namespace velmora::tool {
+
+const std::vector<Subcommand>& Subcommands() {
+    static const std::vector<Subcommand> table = {
+        {"check", "tell whether a file is a sound Work package", RunCheck},
+        {"unpack", "write the table file inside a .scr or .spv package", RunUnpack},
+        {"dump", "list the tables and records of a Work", RunDump},
+        {"pack", "build a Work from a JSON description", RunPack},
+    };
+    return table;
+}
+
+}  // namespace velmora::tool

@@ -1,0 +1,197 @@
+#include "tool/tool_support.h"
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <random>
+
+#include "base/work_folder.h"
+#include "package/random_access_file.h"
+#include "package/work_writer.h"
+#include "tool/subcommands.h"
+
+namespace velmora::tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path& StoredProgramPath() {
+    static fs::path path = "velmora-tool";
+    return path;
+}
+
+std::string RandomSuffix() {
+    std::random_device random;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    return suffix;
+}
+
+}  // namespace
+
+void SetProgramPath(const char* argv0) {
+    std::error_code error;
+    fs::path self = fs::read_symlink("/proc/self/exe", error);
+    StoredProgramPath() = error ? fs::absolute(argv0, error) : self;
+}
+
+const fs::path& ProgramPath() {
+    return StoredProgramPath();
+}
+
+package::PackageSettings ToolPackageSettings() {
+    return {.programPath = ProgramPath()};
+}
+
+std::variant<ParsedArgs, std::string> ParseArgs(const std::vector<std::string>& args,
+                                                std::initializer_list<std::string_view> valued,
+                                                std::initializer_list<std::string_view> flags) {
+    ParsedArgs parsed;
+    auto listed = [](std::initializer_list<std::string_view> list, std::string_view arg) {
+        for (std::string_view item : list) {
+            if (item == arg) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            parsed.help = true;
+        } else if (listed(valued, arg)) {
+            if (i + 1 >= args.size()) {
+                return "option " + arg + " needs a value";
+            }
+            parsed.values[arg] = args[++i];
+        } else if (listed(flags, arg)) {
+            parsed.flags.insert(arg);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return "unknown option " + arg;
+        } else {
+            parsed.positional.push_back(arg);
+        }
+    }
+    return parsed;
+}
+
+int UsageError(std::string_view command, std::string_view message) {
+    std::fprintf(stderr, "velmora-tool %.*s: %.*s\nTry 'velmora-tool %.*s --help'.\n",
+                 static_cast<int>(command.size()), command.data(), static_cast<int>(message.size()),
+                 message.data(), static_cast<int>(command.size()), command.data());
+    return kExitUsage;
+}
+
+int Failure(std::string_view command, std::string_view message) {
+    std::fprintf(stderr, "velmora-tool %.*s: %.*s\n", static_cast<int>(command.size()),
+                 command.data(), static_cast<int>(message.size()), message.data());
+    return kExitFailed;
+}
+
+std::variant<TemporaryFile, std::string> TemporaryFile::Create(std::string_view stem) {
+    auto folder = base::PrivateWorkFolder();
+    if (auto* error = std::get_if<base::WorkFolderError>(&folder)) {
+        return error->message;
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        fs::path name =
+            std::get<fs::path>(folder) / ("tool-" + std::string(stem) + "-" + RandomSuffix());
+        package::RandomAccessFile file;
+        if (file.Open(name, package::RandomAccessFile::Mode::CreateExclusive)) {
+            return TemporaryFile(name);
+        }
+    }
+    return std::string("cannot create a temporary file in the work folder");
+}
+
+TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept : path_(std::move(other.path_)) {
+    other.path_.clear();
+}
+
+TemporaryFile::~TemporaryFile() {
+    if (!path_.empty()) {
+        std::error_code error;
+        fs::remove(path_, error);
+    }
+}
+
+WorkFileKind KindOf(const fs::path& file) {
+    std::string extension = file.extension().string();
+    for (char& c : extension) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    if (extension == ".sav") {
+        return WorkFileKind::TableFile;
+    }
+    if (extension == ".spv") {
+        return WorkFileKind::Spv;
+    }
+    if (extension == ".scr") {
+        return WorkFileKind::Scr;
+    }
+    return WorkFileKind::Other;
+}
+
+TableFileCopy CopyTableFile(const fs::path& work) {
+    TableFileCopy copy;
+    auto temporary = TemporaryFile::Create(work.stem().string());
+    if (auto* error = std::get_if<std::string>(&temporary)) {
+        copy.error = *error;
+        return copy;
+    }
+    copy.file.emplace(std::move(std::get<TemporaryFile>(temporary)));
+    WorkFileKind kind = KindOf(work);
+    if (kind == WorkFileKind::Spv || kind == WorkFileKind::Scr) {
+        if (auto fatal = package::CheckPackage(work, ToolPackageSettings())) {
+            copy.fatal = fatal;
+            return copy;
+        }
+        package::RandomAccessFile target;
+        if (!target.Open(copy.file->path(), package::RandomAccessFile::Mode::CreateTruncate)) {
+            copy.error = "cannot write " + copy.file->path().string();
+            return copy;
+        }
+        package::ExtractOutcome outcome =
+            package::InflatePackageTo(work, target, ToolPackageSettings());
+        copy.fatal = outcome.fatal;
+        copy.inflateResult = outcome.inflateResult;
+        return copy;
+    }
+    std::error_code error;
+    fs::copy_file(work, copy.file->path(), fs::copy_options::overwrite_existing, error);
+    if (error) {
+        copy.error = work.string() + ": " + error.message();
+    }
+    return copy;
+}
+
+bool WriteFileAtomically(const fs::path& target, std::span<const uint8_t> bytes) {
+    fs::path temporary = target.string() + ".tmp-" + RandomSuffix();
+    if (!package::WriteFileBytes(temporary, bytes)) {
+        std::error_code error;
+        fs::remove(temporary, error);
+        return false;
+    }
+    std::error_code error;
+    fs::rename(temporary, target, error);
+    if (error) {
+        fs::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+std::string Sha256Hex(std::span<const uint8_t> bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        hex += pair;
+    }
+    return hex;
+}
+
+}  // namespace velmora::tool

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <filesystem>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "package/work_package.h"
+
+namespace velmora::tool {
+
+// The running program's full path (named in the corrupt-package message).
+void SetProgramPath(const char* argv0);
+const std::filesystem::path& ProgramPath();
+package::PackageSettings ToolPackageSettings();
+
+struct ParsedArgs {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string, std::less<>> values;
+    std::set<std::string, std::less<>> flags;
+    bool help = false;
+};
+// Options in `valued` take the next argument, those in `flags` stand alone, "--help" and "-h"
+// ask for help; any other argument starting with '-' is an error (the message).
+std::variant<ParsedArgs, std::string> ParseArgs(const std::vector<std::string>& args,
+                                                std::initializer_list<std::string_view> valued,
+                                                std::initializer_list<std::string_view> flags);
+
+// Print "velmora-tool COMMAND: MESSAGE" to stderr and give the exit status (2 and 1).
+int UsageError(std::string_view command, std::string_view message);
+int Failure(std::string_view command, std::string_view message);
+
+// A file of the private work folder that is removed when the object goes.
+class TemporaryFile {
+  public:
+    static std::variant<TemporaryFile, std::string> Create(std::string_view stem);
+    TemporaryFile(TemporaryFile&& other) noexcept;
+    TemporaryFile& operator=(TemporaryFile&&) = delete;
+    ~TemporaryFile();
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
+    std::filesystem::path path_;
+};
+
+enum class WorkFileKind { TableFile, Spv, Scr, Other };
+WorkFileKind KindOf(const std::filesystem::path& file);
+
+// The table file of a .sav, .spv or .scr in a temporary file: a working copy, or the inflated
+// package; the user's file is only read. A corrupt package gives its fatal result.
+struct TableFileCopy {
+    std::optional<TemporaryFile> file;
+    int inflateResult = 0;
+    std::optional<base::Fatal> fatal;
+    std::string error;  // a file that cannot be read or copied
+};
+TableFileCopy CopyTableFile(const std::filesystem::path& work);
+
+// Writes `bytes` under a temporary name beside `target` and renames it into place.
+bool WriteFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> bytes);
+
+std::string Sha256Hex(std::span<const uint8_t> bytes);
+
+// The process exit status of a fatal result (-7 is 249).
+inline int ExitStatusOf(const base::Fatal& fatal) {
+    return fatal.exitCode & 0xFF;
+}
+
+}  // namespace velmora::tool
