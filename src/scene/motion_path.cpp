@@ -1,5 +1,7 @@
 #include "scene/motion_path.h"
 
+#include <algorithm>
+
 #include "base/c_numbers.h"
 #include "scene/truncate.h"
 
@@ -53,7 +55,7 @@ void CMotionPath::Rebuild() {
         if (count < 0)
             count = 0;
         // Every copy is drawn each frame; a count beyond any screen's worth is a damaged setting.
-        constexpr int32_t kMaxMovers = 100000;
+        constexpr int32_t kMaxMovers = 10000;
         if (count > kMaxMovers)
             count = kMaxMovers;
         moverCount = count;
@@ -151,11 +153,16 @@ void CMotionPath::Evaluate(const MoverFrame& f) {
                 EvaluateLinear(f.frame);
             break;
         }
-        case 2:
+        case 2: {
+            // One update of all movers takes at most about ten million steps.
+            MoverFrame shared = f;
+            shared.maxSteps = std::min<int64_t>(
+                f.maxSteps, std::max<int64_t>(1000, 10'000'000 / std::max(moverCount, 1)));
             for (size_t j = 0; j < movers.size(); ++j) {
-                movers[j].Update(f, moverPositions[2 * j], moverPositions[2 * j + 1]);
+                movers[j].Update(shared, moverPositions[2 * j], moverPositions[2 * j + 1]);
             }
             break;
+        }
         default:
             break;
     }

@@ -8,9 +8,6 @@
 namespace velmora::scene {
 namespace {
 
-// Steps taken by one update at most, so that a seek across a huge frame range cannot hang.
-constexpr int64_t kMaxStepsPerUpdate = 1'000'000;
-
 int32_t Trunc(double value) {
     return Trunc32(value);
 }
@@ -308,7 +305,7 @@ void CRandomMover::Update(const MoverFrame& f, double& x, double& y) {
 
     if (lastStepFrame >= a)
         lastStepFrame = a - 1;
-    int64_t steps = std::min<int64_t>(int64_t{a} - lastStepFrame, kMaxStepsPerUpdate);
+    int64_t steps = std::min<int64_t>(int64_t{a} - lastStepFrame, std::max<int64_t>(f.maxSteps, 1));
     for (int64_t s = 0; s < steps; ++s) {
         if (moverType == 1) {
             x += vx;

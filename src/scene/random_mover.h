@@ -14,6 +14,9 @@ struct MoverFrame {
     int32_t objectWidth = 0;
     int32_t objectHeight = 0;
     base::CRandom* random = nullptr;  // the process sequence when none is given
+    // Steps one update may take at most: a seek across a huge frame range must not hang. The
+    // motion path shares a budget among its movers.
+    int64_t maxSteps = 1'000'000;
 };
 
 // One randomly moving copy of an object. Its position lives with the motion path (x, y), which

@@ -180,6 +180,13 @@ TEST(RandomMovers, EmptyRangesAndEndlessRedrawsAreBounded) {
     RandomRun empty("GraphicMoveType2,RMType2,RML11,RMB10,RMNITEMS3", 200, 40);
     empty.Step(1, 30);
     empty.Step(2, 30);
+    // A seek to a far frame takes a bounded number of steps and stays in the box.
+    RandomRun far("GraphicMoveType2,RMType1,RML40,RMB200,RMNITEMS2", 200, 200);
+    far.Step(1, 10);
+    far.Step(2'000'000'000, 10);
+    EXPECT_EQ(far.path.movers[0].lastStepFrame, 2'000'000'000);
+    EXPECT_LE(std::fabs(far.X(0)), 100 + 11);
+    EXPECT_LE(std::fabs(far.Y(0)), 100 + 11);
     // Wandering without leg times stays where it was put.
     RandomRun wander("GraphicMoveType2,RMType0,RML10,RMB50,RMNITEMS2", 200, 200);
     double x0 = wander.X(0), y0 = wander.Y(0);
