@@ -145,7 +145,11 @@ LoadOutcome LoadTables(const fs::path& shownPath, const fs::path& tableFile,
     // Tracks: a record naming no object loses its record, and the pass starts again. A failure
     // here keeps the tracks made so far.
     try {
-        KeepFatal(outcome, package::Renumber(*world, world->id));
+        // The world table is read afresh: the object pass may have moved it in the file, and a
+        // section opened before that must not see the bytes it buffered then. Opening it again
+        // renumbers it once more.
+        world = std::make_unique<package::WorldTableSection>();
+        KeepFatal(outcome, world->Open(tableFile));
         world->MoveFirst();
         while (!world->IsEOF()) {
             scene::CSceneObject* item = scene.FindItem(world->objectName);

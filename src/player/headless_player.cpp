@@ -1,0 +1,96 @@
+#include "player/headless_player.h"
+
+#include <cmath>
+
+#include "base/random.h"
+
+namespace velmora::player {
+namespace {
+
+std::vector<platform::ReportedDisplayMode> Reported(const std::vector<ModeSize>& modes) {
+    std::vector<platform::ReportedDisplayMode> reported;
+    for (const ModeSize& mode : modes) {
+        reported.push_back({mode.width, mode.height, mode.bits});
+    }
+    return reported;
+}
+
+}  // namespace
+
+HeadlessPlayer::HeadlessPlayer(const Options& options)
+    : options_(options),
+      modes_(Reported(options.modes)),
+      display_(&modes_, &fullScreen_),
+      engine_(clock_) {
+    engine_.SetDisplay(&display_);
+    engine_.loadSettings.desktopBits = options.desktopBits;
+    if (options.time) {
+        std::time_t fixed = *options.time;
+        engine_.Scene().context.now = [fixed] { return static_cast<int64_t>(fixed); };
+    }
+}
+
+OpenOutcome HeadlessPlayer::Open(const std::string& path) {
+    base::SRand(options_.seed);
+    OpenOutcome outcome = engine_.OpenMedia(path);
+    if (!outcome.opened) {
+        return outcome;
+    }
+    engine_.StartPlayback();
+    int result = ShowCurrent(false);
+    if (result != 0) {
+        outcome.loadResult = result;
+    }
+    return outcome;
+}
+
+int HeadlessPlayer::SetView(int32_t width, int32_t height, double zoom) {
+    withView_ = true;
+    viewWidth_ = width;
+    viewHeight_ = height;
+    zoom_ = zoom;
+    return engine_.CreateTargets(width, height, 0);
+}
+
+int HeadlessPlayer::ShowCurrent(bool advance) {
+    int result = engine_.Tick(nullptr, 0, 0, viewWidth_, viewHeight_, zoom_, advance);
+    if (result == loader::load_result::kContentReplaced) {
+        // The slideshow changed its picture (and its content size): show it once more.
+        result = engine_.Tick(nullptr, 0, 0, viewWidth_, viewHeight_, zoom_, false);
+    }
+    return result;
+}
+
+const render::CSurface* HeadlessPlayer::StepTo(int32_t frame, int& result) {
+    PlaybackState& state = engine_.state;
+    result = 0;
+    loader::MediaKind kind = engine_.MediaKind();
+    if (kind == loader::MediaKind::Movie || kind == loader::MediaKind::Sound) {
+        // The stream's position follows the frame; there is no clock to step.
+        state.currentFrame = frame;
+        result = ShowCurrent(false);
+        return result == 0 ? Picture() : nullptr;
+    }
+    // One frame per tick, and the clock moved on by a frame's time, as a viewer would see it.
+    bool oneFramePerTick = state.oneFramePerTick;
+    state.oneFramePerTick = true;
+    uint32_t step = static_cast<uint32_t>(std::max(1.0, std::trunc(state.msPerFrame)));
+    if (state.currentFrame >= frame) {
+        result = ShowCurrent(false);  // a repaint of the frame shown
+    }
+    while (state.currentFrame < frame && result == 0) {
+        clock_.Advance(step);
+        result = ShowCurrent(true);
+    }
+    state.oneFramePerTick = oneFramePerTick;
+    return result == 0 ? Picture() : nullptr;
+}
+
+const render::CSurface* HeadlessPlayer::Picture() {
+    if (withView_) {
+        return engine_.Presenter().WindowBack();
+    }
+    return engine_.Scene().canvas.get();
+}
+
+}  // namespace velmora::player

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/null/fake_clock.h"
+#include "platform/null/virtual_display_modes.h"
+#include "player/headless_options.h"
+#include "player/playback_engine.h"
+#include "render/display.h"
+#include "render/offscreen_full_screen_target.h"
+
+namespace velmora::player {
+
+// The engine without a window: a virtual display with the given modes, a fake clock and an
+// offscreen full screen. Frames are stepped one at a time from the first, as playback would reach
+// them, so that everything that depends on the frames before (random movers, media commands,
+// sequence origins) is what a viewer would see. The same file and options give the same pixels.
+class HeadlessPlayer {
+  public:
+    struct Options {
+        std::vector<ModeSize> modes = DefaultModeList();
+        uint32_t seed = 1;                // the random movers' seed (the C library's default)
+        std::optional<std::time_t> time;  // the clocks' wall time; none: the real time
+        int32_t desktopBits = 32;
+    };
+
+    explicit HeadlessPlayer(const Options& options);
+
+    PlaybackEngine& Engine() { return engine_; }
+    platform::FakeClock& Clock() { return clock_; }
+    render::CDisplay& Display() { return display_; }
+
+    // Opens the file as the player would and shows its first frame (or the opened picture).
+    OpenOutcome Open(const std::string& path);
+
+    // Presents through a window back surface of this size and zoom instead of the bare canvas.
+    int SetView(int32_t width, int32_t height, double zoom);
+
+    // Plays on to `frame` (within the timeline; a frame not after the current one shows the
+    // current one again) and returns its picture: the canvas, or the view's back surface. None
+    // when nothing could be shown (`result` says why).
+    const render::CSurface* StepTo(int32_t frame, int& result);
+
+    // The picture of the frame shown now.
+    const render::CSurface* Picture();
+
+  private:
+    int ShowCurrent(bool advance);
+
+    Options options_;
+    platform::FakeClock clock_;
+    platform::VirtualDisplayModes modes_;
+    render::COffscreenFullScreenTarget fullScreen_;
+    render::CDisplay display_;
+    PlaybackEngine engine_;
+    bool withView_ = false;
+    int32_t viewWidth_ = 0;
+    int32_t viewHeight_ = 0;
+    double zoom_ = 1.0;
+};
+
+}  // namespace velmora::player

@@ -1,0 +1,84 @@
+#pragma once
+
+// Works and folders for engine tests, made with the Work writer, and a headless player on a
+// private work folder with sound going nowhere.
+
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "../loader/loader_fixture.h"
+#include "package/key_script_writer.h"
+#include "package/object_data_writer.h"
+#include "package/work_words.h"
+#include "package/work_writer.h"
+#include "player/headless_player.h"
+
+namespace velmora::testing_support {
+
+// Caches and working copies go to a folder of the test; sounds play nowhere.
+class PrivateRun {
+  public:
+    PrivateRun() {
+        setenv("VELMORA_WORK_DIR", work_.Path().c_str(), 1);
+        setenv("VELMORA_AUDIO", "null", 0);
+    }
+    ~PrivateRun() { unsetenv("VELMORA_WORK_DIR"); }
+    const std::filesystem::path& WorkFolder() const { return work_.Path(); }
+
+  private:
+    TempFolder work_;
+};
+
+inline package::Bytes Bytes(const std::vector<uint8_t>& bytes) {
+    return bytes;
+}
+
+// One key line of a visual object at `frame`, shown at (x, y) relative to the canvas centre.
+inline std::string ShowAt(int32_t frame, double x, double y) {
+    package::KeyCommands key;
+    key.frame = frame;
+    key.show = true;
+    key.move = {x, y};
+    return package::VisualKeyLine(key);
+}
+
+inline package::ObjectRecord ColourBackground(int32_t id, uint32_t colorref) {
+    return {id, "bg", package::BackgroundColourData(colorref),
+            std::string(package::kBackgroundColourKind), ""};
+}
+
+inline package::ObjectRecord Picture(int32_t id, std::string name, int w, int h, uint32_t colour,
+                                     std::string settings = package::MotionSettings(0)) {
+    return {id, std::move(name), SolidBmp(w, h, colour), "bmp", std::move(settings)};
+}
+
+inline package::EnvironmentRecord Environment(int32_t frames, int32_t w, int32_t h,
+                                              std::string speed) {
+    package::EnvironmentRecord environment;
+    environment.frameCount = frames;
+    environment.displayMode = package::DisplayModeText(w, h, 32);
+    environment.speed = std::move(speed);
+    environment.author = "author";
+    environment.applicationInfo = "info";
+    return environment;
+}
+
+inline void WriteWork(const std::filesystem::path& path, const package::WorkContent& work) {
+    package::Bytes table = package::EncodeTableFile(package::WorkTables(work));
+    std::string extension = path.extension().string();
+    if (extension == ".sav") {
+        package::WriteFileBytes(path, table);
+    } else {
+        package::WriteFileBytes(path, package::EncodeWorkPackage(table));
+    }
+}
+
+inline player::HeadlessPlayer::Options ModesFor(int32_t w, int32_t h) {
+    player::HeadlessPlayer::Options options;
+    options.modes = {{w, h, 32}, {640, 480, 16}};
+    return options;
+}
+
+}  // namespace velmora::testing_support
