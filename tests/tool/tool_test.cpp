@@ -1,0 +1,317 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "base/cp932.h"
+#include "base/file_time.h"
+#include "package/byte_order.h"
+#include "package/display_mode_text.h"
+#include "package/object_data_writer.h"
+#include "package/program_writer.h"
+#include "package/work_words.h"
+#include "package/work_writer.h"
+
+extern char** environ;
+
+namespace velmora::package {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class ToolTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() /
+               ("velmora-tool-test-" + std::to_string(::getpid()) + "-" + info->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "work");
+        fs::permissions(dir_ / "work", fs::perms::owner_all, fs::perm_options::replace);
+        ::setenv("VELMORA_WORK_DIR", (dir_ / "work").c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    struct Result {
+        int status;
+        std::string out;
+        std::string err;
+    };
+    // Runs the tool with `args`; stdout and stderr are captured through files.
+    Result Tool(std::vector<std::string> args) {
+        args.insert(args.begin(), VELMORA_TOOL_PATH);
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        fs::path out = dir_ / "stdout.txt";
+        fs::path err = dir_ / "stderr.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        pid_t pid = 0;
+        int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(spawned, 0);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(out), Read(err)};
+    }
+    static std::string Read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    fs::path Write(const std::string& name, const Bytes& bytes) {
+        EXPECT_TRUE(WriteFileBytes(dir_ / name, bytes));
+        return dir_ / name;
+    }
+    fs::path WriteText(const std::string& name, const std::string& text) {
+        return Write(name, ToBytes(text));
+    }
+    fs::path dir_;
+};
+
+std::string Sha256(std::span<const uint8_t> bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        hex += pair;
+    }
+    return hex;
+}
+
+WorkContent SampleWork() {
+    WorkContent work;
+    work.environment->front().frameCount = 50;
+    work.environment->front().author = base::Utf8ToCp932("作者");
+    work.objects->push_back({.id = 4, .name = "pic", .data = ToBytes("BMxx"), .kind = "bmp"});
+    work.objects->push_back({.id = 2,
+                             .name = base::Utf8ToCp932("背景"),
+                             .data = BackgroundColourData(0xFF),
+                             .kind = std::string(kBackgroundColourKind)});
+    work.world->push_back({.id = 0, .objectName = "pic", .program1 = "key(0,show)\r\n"});
+    work.extraTables.push_back({"Extra", {{FieldValue::Int(9), FieldValue::Text("x")}}});
+    return work;
+}
+
+TEST_F(ToolTest, PackBuildsExactlyTheDescribedWork) {
+    WriteText("pic.bmp", "BM picture");
+    fs::path description = WriteText("work.json", R"json({
+      "environment": {"frameCount": 120, "displayMode": {"width": 800, "height": 600, "bits": 32},
+                      "speed": "25", "oneFramePerTick": 1, "author": "作者"},
+      "objects": [
+        {"id": 3, "name": "背景", "kind": "背景 色", "data": {"colour": 255}},
+        {"id": 1, "name": "pic", "kind": "bmp", "otherData": "GraphicMoveType0,",
+         "data": {"file": "pic.bmp", "compress": 9}},
+        {"id": 2, "name": "seq", "kind": "連続画像",
+         "data": {"sequence": [{"file": "pic.bmp"}, {}], "compressEntries": true}},
+        {"id": 5, "name": "clock", "kind": "watch",
+         "data": {"clock": {"format": 3, "textColour": 65280, "font": {"height": -20}}}}
+      ],
+      "world": [
+        {"id": 7, "objectName": "pic", "keys": ["key(0,show)", "key(9,hide)\r\n"],
+         "program2": {"hex": "00ff"}}
+      ]
+    })json");
+    ASSERT_EQ(Tool({"pack", description.string(), "-o", (dir_ / "w.sav").string()}).status, 0);
+
+    WorkContent expected;
+    expected.environment->front() = {.frameCount = 120,
+                                     .displayMode = DisplayModeText(800, 600, 32),
+                                     .speed = "25",
+                                     .oneFramePerTick = 1,
+                                     .author = base::Utf8ToCp932("作者")};
+    Bytes picture = ToBytes("BM picture");
+    LogFont font;
+    font.height = -20;
+    expected.objects->push_back({.id = 3,
+                                 .name = base::Utf8ToCp932("背景"),
+                                 .data = BackgroundColourData(255),
+                                 .kind = std::string(kBackgroundColourKind)});
+    expected.objects->push_back({.id = 1,
+                                 .name = "pic",
+                                 .data = CompressedObjectData(picture, 9),
+                                 .kind = "bmp",
+                                 .otherData = "GraphicMoveType0,"});
+    expected.objects->push_back({.id = 2,
+                                 .name = "seq",
+                                 .data = SequenceBlob({CompressedSequenceEntry(picture), {}}),
+                                 .kind = std::string(kSequenceKind)});
+    expected.objects->push_back(
+        {.id = 5, .name = "clock", .data = ClockObjectData(font, 65280, 0, 3), .kind = "watch"});
+    expected.world->push_back({.id = 7,
+                               .objectName = "pic",
+                               .program1 = "key(0,show)\r\nkey(9,hide)\r\n",
+                               .program2 = {0x00, 0xFF}});
+    EXPECT_TRUE(*ReadFileBytes(dir_ / "w.sav") == EncodeTableFile(WorkTables(expected)));
+
+    // The same Work as packages: they unpack to the same table file.
+    for (const char* name : {"w.spv", "w.scr"}) {
+        ASSERT_EQ(Tool({"pack", description.string(), "-o", (dir_ / name).string()}).status, 0);
+        ASSERT_EQ(Tool({"unpack", (dir_ / name).string(), "-o", (dir_ / "u.sav").string()}).status,
+                  0);
+        EXPECT_TRUE(*ReadFileBytes(dir_ / "u.sav") == *ReadFileBytes(dir_ / "w.sav")) << name;
+    }
+    Result check = Tool({"check", (dir_ / "w.scr").string()});
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_NE(check.out.find("work package: yes"), std::string::npos) << check.out;
+}
+
+TEST_F(ToolTest, DumpListsTablesInFileOrderAndDecodesTheSections) {
+    Bytes table = EncodeTableFile(WorkTables(SampleWork()));
+    fs::path sav = Write("w.sav", table);
+    base::SetFileModifiedSeconds(sav, 1100000000);
+    Write("w.spv", EncodeWorkPackage(table));
+    Result sav_dump = Tool({"dump", sav.string(), "--json"});
+    ASSERT_EQ(sav_dump.status, 0) << sav_dump.err;
+    json dump = json::parse(sav_dump.out);
+    ASSERT_EQ(dump["tables"].size(), 5u);
+    EXPECT_EQ(dump["tables"][0]["name"], "[環境変数]");
+    EXPECT_EQ(dump["tables"][0]["records"][0]["fields"]["author"], "作者");
+    const json& objects = dump["tables"][2];
+    EXPECT_EQ(objects["section"], "objects");
+    EXPECT_EQ(objects["recordCount"], 2);
+    EXPECT_EQ(objects["records"][0]["fields"]["id"], 4);  // file order, not ID order
+    EXPECT_EQ(objects["records"][1]["fields"]["kind"], "背景 色");
+    EXPECT_EQ(objects["records"][0]["fields"]["data"]["size"], 4);
+    EXPECT_EQ(objects["records"][0]["fields"]["data"]["sha256"], Sha256(ToBytes("BMxx")));
+    const json& extra = dump["tables"][4];
+    EXPECT_TRUE(extra["section"].is_null());
+    Bytes record = EncodeRecord({FieldValue::Int(9), FieldValue::Text("x")});
+    EXPECT_EQ(extra["records"][0]["length"], record.size());
+    EXPECT_EQ(extra["records"][0]["sha256"], Sha256(record));
+
+    json package_dump = json::parse(Tool({"dump", (dir_ / "w.spv").string(), "--json"}).out);
+    EXPECT_EQ(package_dump["tables"], dump["tables"]);
+    EXPECT_TRUE(*ReadFileBytes(sav) == table);
+    EXPECT_EQ(base::FileModifiedSeconds(sav), 1100000000);
+    EXPECT_TRUE(fs::is_empty(dir_ / "work"));  // the temporary copies are gone
+
+    Result text = Tool({"dump", sav.string()});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_NE(text.out.find("table \"[オブジェクト　テーブル]\" (objects): data size"),
+              std::string::npos)
+        << text.out;
+}
+
+TEST_F(ToolTest, DamagedInputGivesItsStatusAndChangesNothing) {
+    Bytes table = EncodeTableFile(WorkTables(SampleWork()));
+    Bytes package = EncodeWorkPackage(table, {.chunkLength = 64});
+    Bytes noTrailer = package;
+    noTrailer.back() = 'X';
+    Bytes badChunk = package;
+    badChunk[package.size() - 7 - 5] ^= 0x5A;
+    Bytes badMarker = package;
+    badMarker[66 + 3] ^= 1;
+    Bytes cutTable(table.begin(), table.begin() + table.size() - 9);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::vector<std::string> command;  // the file is appended
+        int status;
+        const char* message;  // in stdout or stderr
+    };
+    const Case cases[] = {
+        {"w.scr", noTrailer, {"unpack", "-o", "out.sav"}, 249, "のプログラムは壊れています。"},
+        {"w.spv", noTrailer, {"dump"}, 249, "のプログラムは壊れています。"},
+        {"w.spv", noTrailer, {"check"}, 1, "package trailer: corrupt"},
+        {"w.spv", badMarker, {"check"}, 1, "package markers: corrupt"},
+        {"w.spv", badChunk, {"unpack", "-o", "out.sav"}, 1, "damaged"},
+        {"w.spv", badChunk, {"check"}, 1, "compressed stream: damaged"},
+        {"w.sav", ToBytes("not a table file at all"), {"dump"}, 1, "not a table file"},
+        {"w.sav", ToBytes("not a table file at all"), {"check"}, 1, "table file: no"},
+        {"w.sav", cutTable, {"dump", "--json"}, 1, "\"error\""},
+        {"w.scr",
+         EncodePackage(EncodeCompressedStream(table, {}),
+                       {.programPrefix = ScreenSaverProgram({.productName = "other"})}),
+         {"check"},
+         1,
+         "work package: no"},
+    };
+    for (const Case& c : cases) {
+        fs::path file = Write(c.name, c.bytes);
+        std::vector<std::string> args = c.command;
+        args.insert(args.begin() + 1, file.string());
+        for (std::string& arg : args) {
+            if (arg == "out.sav") {
+                arg = (dir_ / "out.sav").string();
+            }
+        }
+        Result result = Tool(args);
+        EXPECT_EQ(result.status, c.status) << c.command[0] << " " << c.name << ": " << result.err;
+        EXPECT_NE((result.out + result.err).find(c.message), std::string::npos)
+            << c.command[0] << " " << c.name << ": " << result.out << result.err;
+        EXPECT_TRUE(*ReadFileBytes(file) == c.bytes) << c.name;
+        EXPECT_FALSE(fs::exists(dir_ / "out.sav")) << c.name;
+        if (c.status == 249) {
+            EXPECT_NE(result.err.find(fs::canonical(VELMORA_TOOL_PATH).string()), std::string::npos)
+                << result.err;
+        }
+    }
+}
+
+TEST_F(ToolTest, BadArgumentsAreStatus2AndEveryCommandHasHelp) {
+    fs::path sav = Write("w.sav", EncodeTableFile(WorkTables(SampleWork())));
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"frobnicate"},
+        {"check"},
+        {"check", sav.string(), sav.string()},
+        {"dump", sav.string(), "--yaml"},
+        {"dump", (dir_ / "w.txt").string()},
+        {"unpack", sav.string(), "-o", (dir_ / "x.sav").string()},
+        {"unpack", (dir_ / "w.spv").string()},
+        {"unpack", (dir_ / "w.spv").string(), "-o"},
+        {"pack", (dir_ / "d.json").string()},
+        {"pack", (dir_ / "d.json").string(), "-o", (dir_ / "w.zip").string()},
+    };
+    for (const auto& args : bad) {
+        Result result = Tool(args);
+        EXPECT_EQ(result.status, 2) << ::testing::PrintToString(args);
+        EXPECT_FALSE(result.err.empty()) << ::testing::PrintToString(args);
+    }
+    for (const char* command : {"check", "unpack", "dump", "pack"}) {
+        Result help = Tool({command, "--help"});
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_EQ(help.out.rfind(std::string("usage: velmora-tool ") + command, 0), 0u) << command;
+    }
+    EXPECT_EQ(Tool({"--help"}).status, 0);
+}
+
+TEST_F(ToolTest, PackReportsBadDescriptions) {
+    const char* descriptions[] = {
+        "{ not json",
+        R"({"objects": [{"name": 5}]})",
+        R"({"objects": [{"name": "a", "data": {"file": "missing.bmp"}}]})",
+        R"({"objects": [{"name": "a", "data": {"hex": "0g"}}]})",
+        R"({"world": {"objectName": "a"}})",
+        R"({"stream": {"chunkLength": 0}})",
+    };
+    for (const char* text : descriptions) {
+        fs::path description = WriteText("d.json", text);
+        Result result = Tool({"pack", description.string(), "-o", (dir_ / "w.spv").string()});
+        EXPECT_EQ(result.status, 1) << text;
+        EXPECT_NE(result.err.find("d.json"), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(dir_ / "w.spv")) << text;
+    }
+}
+
+}  // namespace
+}  // namespace velmora::package
