@@ -42,6 +42,23 @@ struct DecodedAudio::Decoder {
         av_channel_layout_uninit(&inLayout);
     }
 
+    // False when uncompressed samples stop well before the stated length: a file cut short,
+    // whose header promises more than there is. (Compressed lengths are estimates anyway.)
+    bool HoldsPcmFor(std::int64_t ms, std::int64_t fileSize) {
+        const AVCodecParameters& p = *demuxer->Context()->streams[streamIndex]->codecpar;
+        const int bits = av_get_bits_per_sample(static_cast<AVCodecID>(p.codec_id));
+        if (bits <= 0 || p.sample_rate <= 0 || p.ch_layout.nb_channels <= 0)
+            return true;
+        if (av_read_frame(demuxer->Context(), packet) < 0)
+            return false;
+        const std::int64_t start = packet->pos;
+        av_packet_unref(packet);
+        if (start < 0 || fileSize <= 0)
+            return true;
+        const double needed = ms / 1000.0 * p.sample_rate * p.ch_layout.nb_channels * bits / 8.0;
+        return static_cast<double>(fileSize - start) >= needed * 0.9;
+    }
+
     bool SetUpResampler(const AVFrame& f, int rate) {
         if (resampler != nullptr && f.sample_rate == inRate && f.format == inFormat &&
             av_channel_layout_compare(&f.ch_layout, &inLayout) == 0)
@@ -80,6 +97,7 @@ struct DecodedAudio::Decoder {
 std::shared_ptr<DecodedAudio> DecodedAudio::Open(std::shared_ptr<MediaBytes> bytes, int sampleRate,
                                                  std::int64_t originUs, std::string& error) {
     auto decoder = std::make_unique<Decoder>();
+    const std::int64_t fileSize = bytes->Size();
     decoder->demuxer = Demuxer::Open(std::move(bytes), error);
     if (!decoder->demuxer)
         return nullptr;
@@ -123,6 +141,10 @@ std::shared_ptr<DecodedAudio> DecodedAudio::Open(std::shared_ptr<MediaBytes> byt
         audio->durationMs_ = av_rescale_q(stream->duration, stream->time_base, {1, 1000});
     } else if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
         audio->durationMs_ = format->duration / 1000;
+    }
+    if (!decoder->HoldsPcmFor(audio->durationMs_, fileSize)) {
+        error = "the sound ends before its stated length";
+        return nullptr;
     }
     audio->capacity_ = static_cast<std::size_t>(sampleRate / 2);
     audio->ring_.assign(audio->capacity_ * 2, 0.0f);

@@ -143,6 +143,11 @@ std::unique_ptr<Demuxer> Demuxer::Open(std::shared_ptr<MediaBytes> bytes, std::s
         error = AvErrorText(code);
         return nullptr;
     }
+    // Encrypted media decode to garbage without their key.
+    if (av_dict_get(context->metadata, "encryption", nullptr, 0) != nullptr) {
+        error = "the media are encrypted";
+        return nullptr;
+    }
     return demuxer;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -27,6 +28,7 @@ struct VideoDecoder::State {
     std::unique_ptr<Demuxer> demuxer;
     AVCodecContext* codec = nullptr;
     SwsContext* scaler = nullptr;
+    std::vector<std::uint8_t> converted;
     AVPacket* packet = nullptr;
     int streamIndex = -1;
     AVRational timeBase{1, 1};
@@ -98,6 +100,26 @@ struct VideoDecoder::State {
                 avcodec_send_packet(codec, packet);
             av_packet_unref(packet);
         }
+    }
+
+    // The stream time after the last packet (demuxing only), or -1.
+    std::int64_t ScanEnd() {
+        std::int64_t end = -1;
+        std::int64_t count = 0;
+        while (av_read_frame(demuxer->Context(), packet) >= 0) {
+            if (packet->stream_index == streamIndex) {
+                const std::int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+                const std::int64_t duration =
+                    packet->duration > 0 ? packet->duration : frameDuration;
+                if (t != AV_NOPTS_VALUE)
+                    end = std::max(end, t + duration);
+                ++count;
+            }
+            av_packet_unref(packet);
+        }
+        if (end < 0 && count > 0)
+            end = origin + count * frameDuration;
+        return end;
     }
 
     void SeekTo(std::int64_t ts) {
@@ -176,17 +198,22 @@ struct VideoDecoder::State {
         const int* coefficients = sws_getCoefficients(colourSpace);
         sws_setColorspaceDetails(scaler, coefficients, fullRange, coefficients, 1, 0, 1 << 16,
                                  1 << 16);
-        std::uint32_t* top = surface.LockPixels();
-        if (top == nullptr)
-            return false;
-        std::uint8_t* planes[4] = {reinterpret_cast<std::uint8_t*>(top), nullptr, nullptr, nullptr};
-        int pitches[4] = {surface.Pitch(), 0, 0, 0};
+        // swscale may write whole vectors past the end of a row, so it gets a padded buffer of
+        // its own; the copy into the surface also clears the unused byte, which must read as 0
+        // as in every other surface.
+        const int stride = (width * 4 + 63) / 64 * 64;
+        converted.resize(static_cast<std::size_t>(stride) * (height + 1) + 64);
+        std::uint8_t* planes[4] = {converted.data(), nullptr, nullptr, nullptr};
+        int pitches[4] = {stride, 0, 0, 0};
         sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, pitches);
-        // The unused byte must read as 0, as every other surface pixel does.
+        if (surface.LockPixels() == nullptr)
+            return false;
         for (int y = 0; y < height; ++y) {
+            const auto* in = reinterpret_cast<const std::uint32_t*>(
+                converted.data() + static_cast<std::size_t>(stride) * y);
             std::uint32_t* row = surface.Row(y);
             for (int x = 0; x < width; ++x)
-                row[x] &= 0x00FFFFFFu;
+                row[x] = in[x] & 0x00FFFFFFu;
         }
         surface.UnlockPixels();
         return true;
@@ -262,6 +289,17 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::shared_ptr<MediaBytes> byt
         lengthMs = format->duration / 1000;
     } else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
         lengthMs = av_rescale_q(stream->duration, s.timeBase, {1, 1000});
+    }
+    if (lengthMs <= 0 || format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+        // A guess from the bit rate is far off for bare streams: walk the packets instead.
+        const std::int64_t end = s.ScanEnd();
+        if (end > s.origin)
+            lengthMs = av_rescale_q(end - s.origin, s.timeBase, {1, 1000});
+        s.SeekTo(s.origin);
+        if (!s.DecodeOne(s.current, decoder->decodedFrames_)) {
+            error = "no video frame";
+            return nullptr;
+        }
     }
     decoder->lengthMs_ = lengthMs;
     return decoder;
