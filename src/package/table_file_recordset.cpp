@@ -142,6 +142,9 @@ void TableFileRecordset::ReadAt(int64_t offset, void* out, size_t size) const {
     if (offset < 0 || offset + static_cast<int64_t>(size) > snapshot_->fileLength) {
         Fail(TableFileError::Reason::Corrupt, "the table file ends inside a record");
     }
+    if (size == 0) {
+        return;  // an empty field: its variable may have no storage to copy into
+    }
     const Bytes& area = snapshot_->area;
     int64_t inArea = offset - snapshot_->areaStart;
     if (!area.empty() && inArea >= 0 && inArea + static_cast<int64_t>(size) <= ssize(area)) {
