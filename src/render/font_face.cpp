@@ -103,11 +103,59 @@ int32_t Round26_6(FT_Pos value) {
 
 struct CFont::Face {
     FT_Face face = nullptr;
+    long embolden = 0;  // 26.6 pixels
     ~Face() {
         if (face)
             FT_Done_Face(face);
     }
 };
+
+namespace {
+
+bool IsBoldFace(FT_Face face) {
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    return (face->style_flags & FT_STYLE_FLAG_BOLD) != 0 || (os2 && os2->usWeightClass >= 600);
+}
+
+long EmboldenStrength(FT_Face face, const FontRequest& request) {
+    if (request.weight < 600 || IsBoldFace(face))
+        return 0;
+    return std::max<FT_Pos>(64, face->size->metrics.y_ppem * 64 / 24);
+}
+
+}  // namespace
+
+const CFont::Face& CFont::FaceFor(char32_t c) const {
+    // Works name the faces of another platform; characters the chosen face lacks (Japanese text
+    // in a Latin face) come from the Japanese fallback face, as the platform's font linking did.
+    if (fallback && FT_Get_Char_Index(face->face, c) == 0 &&
+        FT_Get_Char_Index(fallback->face, c) != 0) {
+        return *fallback;
+    }
+    return *face;
+}
+
+void CFont::OpenFallback(const FontRequest& request, double em, double widthScale) {
+    FontRequest japanese = request;
+    japanese.faceName.clear();  // the default Japanese family
+    Match match;
+    if (!FindFont(japanese, match) || match.file == filePath)
+        return;
+    auto made = std::make_unique<Face>();
+    if (FT_New_Face(Library(), match.file.c_str(), match.index, &made->face) != 0)
+        return;
+    if (FT_Set_Char_Size(made->face, 0, static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72) !=
+        0) {
+        return;
+    }
+    FT_Matrix matrix{static_cast<FT_Fixed>(widthScale * 0x10000), 0, 0, 0x10000};
+    if (request.italic && (made->face->style_flags & FT_STYLE_FLAG_ITALIC) == 0) {
+        matrix.xy = 0x10000 / 5;
+    }
+    FT_Set_Transform(made->face, &matrix, nullptr);
+    made->embolden = EmboldenStrength(made->face, request);
+    fallback = std::move(made);
+}
 
 CFont::~CFont() = default;
 
@@ -160,16 +208,14 @@ std::unique_ptr<CFont> CFont::Create(const FontRequest& request) {
         }
     }
     const bool faceItalic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
-    const bool faceBold =
-        (face->style_flags & FT_STYLE_FLAG_BOLD) != 0 || (os2 && os2->usWeightClass >= 600);
     if (request.italic && !faceItalic) {
         matrix.xy = 0x10000 / 5;  // about 11 degrees, slanting the top to the right
         font->slanted = true;
     }
     FT_Set_Transform(face, &matrix, nullptr);
-    if (request.weight >= 600 && !faceBold) {
-        font->emboldenStrength = std::max<FT_Pos>(64, face->size->metrics.y_ppem * 64 / 24);
-    }
+    font->face->embolden = EmboldenStrength(face, request);
+    font->emboldenStrength = font->face->embolden;
+    font->OpenFallback(request, em, matrix.xx / 65536.0);
     font->underline = request.underline;
     font->strikeOut = request.strikeOut;
     const FT_Fixed yScale = face->size->metrics.y_scale;
@@ -182,13 +228,13 @@ std::unique_ptr<CFont> CFont::Create(const FontRequest& request) {
 }
 
 int32_t CFont::MeasureWidth(std::string_view utf8) const {
-    FT_Face f = face->face;
     FT_Pos total = 0;
     for (size_t i = 0; i < utf8.size();) {
         char32_t c = NextCodePoint(utf8, i);
-        if (FT_Load_Char(f, c, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0)
+        const Face& chosen = FaceFor(c);
+        if (FT_Load_Char(chosen.face, c, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0)
             continue;
-        total += f->glyph->advance.x + (emboldenStrength ? emboldenStrength : 0);
+        total += chosen.face->glyph->advance.x + chosen.embolden;
     }
     return Round26_6(total);
 }
@@ -197,17 +243,17 @@ void CFont::DrawText(CSurface& target, int32_t x, int32_t y, std::string_view ut
                      uint32_t pixel) const {
     if (target.IsEmpty())
         return;
-    FT_Face f = face->face;
     const int32_t width = target.Width(), height = target.Height();
     const int32_t baseline = y + ascent;
     FT_Pos penX = static_cast<FT_Pos>(x) << 6;
     for (size_t i = 0; i < utf8.size();) {
         char32_t c = NextCodePoint(utf8, i);
-        if (FT_Load_Char(f, c, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0)
+        const Face& chosen = FaceFor(c);
+        if (FT_Load_Char(chosen.face, c, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0)
             continue;
-        FT_GlyphSlot slot = f->glyph;
-        if (emboldenStrength && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-            FT_Outline_Embolden(&slot->outline, emboldenStrength);
+        FT_GlyphSlot slot = chosen.face->glyph;
+        if (chosen.embolden && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+            FT_Outline_Embolden(&slot->outline, chosen.embolden);
         }
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0)
             continue;
@@ -231,7 +277,7 @@ void CFont::DrawText(CSurface& target, int32_t x, int32_t y, std::string_view ut
                     out[px] = pixel;
             }
         }
-        penX += slot->advance.x + emboldenStrength;
+        penX += slot->advance.x + chosen.embolden;
     }
     if (!underline && !strikeOut)
         return;

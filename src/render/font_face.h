@@ -50,6 +50,8 @@ class CFont {
                   uint32_t pixel) const;
 
     const std::string& FilePath() const { return filePath; }
+    // The face that characters missing from the chosen one are drawn with, or empty.
+    bool HasFallback() const { return fallback != nullptr; }
     const std::string& FamilyName() const { return familyName; }
     bool IsSynthesisedBold() const { return emboldenStrength != 0; }
     bool IsSynthesisedItalic() const { return slanted; }
@@ -57,7 +59,10 @@ class CFont {
   private:
     CFont() = default;
     struct Face;
+    const Face& FaceFor(char32_t c) const;
+    void OpenFallback(const FontRequest& request, double em, double widthScale);
     std::unique_ptr<Face> face;
+    std::unique_ptr<Face> fallback;
     std::string filePath;
     std::string familyName;
     int32_t ascent = 0;

@@ -126,6 +126,39 @@ TEST(FontFace, GlyphsAreMonochromeSoAKeyedDrawLeavesNoFringe) {
     EXPECT_TRUE(ruleFound);
 }
 
+TEST(FontFace, JapaneseInALatinFaceComesFromTheFallback) {
+    FontRequest request;
+    request.faceName = "DejaVu Sans";
+    request.height = -20;
+    auto font = CFont::Create(request);
+    ASSERT_TRUE(font);
+    if (font->FamilyName() != "DejaVu Sans")
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    EXPECT_TRUE(font->HasFallback());
+    // The Japanese characters are those of the default Japanese face at the same size (not the
+    // Latin face's empty boxes).
+    FontRequest japanese = request;
+    japanese.faceName = "ＭＳ Ｐゴシック";
+    auto reference = CFont::Create(japanese);
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(font->MeasureWidth("日本語"), reference->MeasureWidth("日本語"));
+    auto render = [](const CFont& f, int baselineShift) {
+        CSurface surface;
+        surface.CreateBlank(100, 40, 32);
+        surface.FillColour(0);
+        f.DrawText(surface, 0, baselineShift, "日本語", 0xFFFFFF);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 100; ++x)
+                pixels.push_back(surface.GetPixel(x, y));
+        }
+        return pixels;
+    };
+    // Both drawn with the same baseline.
+    EXPECT_EQ(render(*font, 5 + 20 - font->Ascent()),
+              render(*reference, 5 + 20 - reference->Ascent()));
+}
+
 TEST(FontFace, StrikeOutRunsThroughTheGlyphsAboveTheBaseline) {
     FontRequest plain;
     plain.faceName = "MS Gothic";
