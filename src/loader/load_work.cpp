@@ -186,6 +186,7 @@ LoadOutcome LoadTables(const fs::path& shownPath, const fs::path& tableFile,
 
     scene.work.author = environment.author;
     scene.work.appInfo = environment.applicationInfo;
+    scene.work.displayMode = environment.displayMode;
     FinishTracks(scene, timeline);
     timeline.currentFrame = 1;
     outcome.code = load_result::kLoaded;

@@ -24,6 +24,7 @@ HeadlessPlayer::HeadlessPlayer(const Options& options)
       engine_(clock_) {
     engine_.SetDisplay(&display_);
     engine_.loadSettings.desktopBits = options.desktopBits;
+    engine_.loadSettings.package = options.package;
     if (options.time) {
         std::time_t fixed = *options.time;
         engine_.Scene().context.now = [fixed] { return static_cast<int64_t>(fixed); };

@@ -27,6 +27,7 @@ class HeadlessPlayer {
         uint32_t seed = 1;                // the random movers' seed (the C library's default)
         std::optional<std::time_t> time;  // the clocks' wall time; none: the real time
         int32_t desktopBits = 32;
+        package::PackageSettings package;  // the program named in messages, the work folder
     };
 
     explicit HeadlessPlayer(const Options& options);

@@ -8,6 +8,9 @@ const std::vector<Subcommand>& Subcommands() {
         {"unpack", "write the table file inside a .scr or .spv package", RunUnpack},
         {"dump", "list the tables and records of a Work", RunDump},
         {"pack", "build a Work from a JSON description", RunPack},
+        {"info", "load a file as the player would and tell what it holds", RunInfo},
+        {"render", "play a file headlessly and write frames as PNG files", RunRender},
+        {"thumbnail", "write a representative frame scaled to fit a size", RunThumbnail},
     };
     return table;
 }

@@ -27,5 +27,8 @@ int RunCheck(const std::vector<std::string>& args);
 int RunUnpack(const std::vector<std::string>& args);
 int RunDump(const std::vector<std::string>& args);
 int RunPack(const std::vector<std::string>& args);
+int RunInfo(const std::vector<std::string>& args);
+int RunRender(const std::vector<std::string>& args);
+int RunThumbnail(const std::vector<std::string>& args);
 
 }  // namespace velmora::tool

@@ -1,0 +1,61 @@
+#include "tool/render_session.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace velmora::tool {
+
+std::variant<player::HeadlessPlayer::Options, std::string> SessionOptions(const ParsedArgs& args) {
+    player::HeadlessPlayer::Options options;
+    options.package = ToolPackageSettings();
+    std::string error;
+    if (auto it = args.values.find(kModesOption); it != args.values.end()) {
+        auto modes = player::ParseModeList(it->second, error);
+        if (!modes) {
+            return error;
+        }
+        options.modes = *modes;
+    }
+    if (auto it = args.values.find(kSeedOption); it != args.values.end()) {
+        const std::string& text = it->second;
+        uint32_t seed = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
+        if (ec != std::errc() || end != text.data() + text.size() || text.empty()) {
+            return "cannot read the seed \"" + text + "\": expected a number 0 ... 4294967295";
+        }
+        options.seed = seed;
+    }
+    if (auto it = args.values.find(kTimeOption); it != args.values.end()) {
+        auto time = player::ParseIsoTime(it->second, error);
+        if (!time) {
+            return error;
+        }
+        options.time = *time;
+    }
+    return options;
+}
+
+std::optional<int> OpenForCommand(std::string_view command, player::HeadlessPlayer& player,
+                                  const std::string& file) {
+    player::OpenOutcome outcome = player.Open(file);
+    if (outcome.fatal) {
+        std::fprintf(stderr, "velmora-tool %.*s: %s\n", static_cast<int>(command.size()),
+                     command.data(), outcome.fatal->message.c_str());
+        return ExitStatusOf(*outcome.fatal);
+    }
+    if (!outcome.opened) {
+        std::string message =
+            "cannot load " + file + " (code " + std::to_string(outcome.loadResult) + ")";
+        if (!outcome.message.empty()) {
+            message += ": " + outcome.message;
+        }
+        return Failure(command, message);
+    }
+    if (!outcome.message.empty()) {
+        std::fprintf(stderr, "velmora-tool %.*s: %s\n", static_cast<int>(command.size()),
+                     command.data(), outcome.message.c_str());
+    }
+    return std::nullopt;
+}
+
+}  // namespace velmora::tool

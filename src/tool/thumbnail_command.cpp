@@ -1,0 +1,109 @@
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+
+#include "tool/render_png.h"
+#include "tool/render_session.h"
+#include "tool/subcommands.h"
+
+namespace velmora::tool {
+namespace {
+
+constexpr char kHelp[] =
+    "usage: velmora-tool thumbnail FILE OUT.png [--size N]\n"
+    "\n"
+    "Writes a representative frame of FILE (the middle of a Work's or movie's timeline, at most\n"
+    "frame 300 of a Work; a picture itself), scaled down to fit N x N pixels (default 256).\n"
+    "Exit status: 0 done, 1 the file did not load or has no picture, 2 bad arguments; a fatal\n"
+    "condition exits with its own code after its message.\n";
+
+constexpr int32_t kLatestWorkFrame = 300;
+
+// The picture scaled down by averaging the source pixels each target pixel covers.
+std::unique_ptr<render::CSurface> ScaledToFit(const render::CSurface& source, int32_t size) {
+    int32_t w = source.Width(), h = source.Height();
+    double scale = std::min(1.0, static_cast<double>(size) / std::max(w, h));
+    int32_t tw = std::max(1, static_cast<int32_t>(w * scale));
+    int32_t th = std::max(1, static_cast<int32_t>(h * scale));
+    auto out = std::make_unique<render::CSurface>();
+    out->CreateBlank(tw, th, 32);
+    for (int32_t y = 0; y < th; ++y) {
+        int32_t y0 = static_cast<int32_t>(static_cast<int64_t>(y) * h / th);
+        int32_t y1 = std::max(y0 + 1, static_cast<int32_t>(static_cast<int64_t>(y + 1) * h / th));
+        for (int32_t x = 0; x < tw; ++x) {
+            int32_t x0 = static_cast<int32_t>(static_cast<int64_t>(x) * w / tw);
+            int32_t x1 =
+                std::max(x0 + 1, static_cast<int32_t>(static_cast<int64_t>(x + 1) * w / tw));
+            uint64_t r = 0, g = 0, b = 0, n = 0;
+            for (int32_t sy = y0; sy < y1; ++sy) {
+                const uint32_t* row = source.Row(sy);
+                for (int32_t sx = x0; sx < x1; ++sx) {
+                    r += (row[sx] >> 16) & 0xFF;
+                    g += (row[sx] >> 8) & 0xFF;
+                    b += row[sx] & 0xFF;
+                    ++n;
+                }
+            }
+            out->SetPixel(x, y, static_cast<uint32_t>(((r / n) << 16) | ((g / n) << 8) | (b / n)));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int RunThumbnail(const std::vector<std::string>& args) {
+    auto parsed = ParseArgs(args, {"--size"}, {});
+    if (auto* error = std::get_if<std::string>(&parsed)) {
+        return UsageError("thumbnail", *error);
+    }
+    const ParsedArgs& a = std::get<ParsedArgs>(parsed);
+    if (a.help) {
+        std::fputs(kHelp, stdout);
+        return kExitSound;
+    }
+    if (a.positional.size() != 2) {
+        return UsageError("thumbnail", "expected FILE OUT.png (see --help)");
+    }
+    int32_t size = 256;
+    if (a.values.count("--size")) {
+        const std::string& text = a.values.at("--size");
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), size);
+        if (ec != std::errc() || end != text.data() + text.size() || size < 1 || size > 4096) {
+            return UsageError("thumbnail", "--size takes a number 1 ... 4096");
+        }
+    }
+    player::HeadlessPlayer::Options options;
+    options.package = ToolPackageSettings();
+    player::HeadlessPlayer player(options);
+    if (auto status = OpenForCommand("thumbnail", player, a.positional[0])) {
+        return *status;
+    }
+    player::PlaybackEngine& engine = player.Engine();
+    if (engine.MediaKind() == loader::MediaKind::Sound) {
+        return Failure("thumbnail", "a sound has no picture");
+    }
+    int32_t frame = engine.state.currentFrame;
+    if (engine.MediaKind() != loader::MediaKind::Picture) {
+        frame = std::max(
+            engine.state.firstFrame,
+            engine.state.firstFrame + (engine.state.lastFrame - engine.state.firstFrame) / 2);
+        if (engine.MediaKind() == loader::MediaKind::Work) {
+            frame = std::min(frame, kLatestWorkFrame);
+        }
+    }
+    int result = 0;
+    const render::CSurface* picture = player.StepTo(frame, result);
+    if (picture == nullptr || picture->IsEmpty()) {
+        return Failure("thumbnail", "nothing to show (code " + std::to_string(result) + ")");
+    }
+    if (std::string failed = WritePng(*ScaledToFit(*picture, size), a.positional[1]);
+        !failed.empty()) {
+        return Failure("thumbnail", failed);
+    }
+    return kExitSound;
+}
+
+}  // namespace velmora::tool
