@@ -1,9 +1,16 @@
 #include <QApplication>
 
+#include "app/qsettings_store.h"
+#include "app/screensaver/screensaver_command.h"
 #include "app/velmora_app.h"
 #include "base/temp_file_list.h"
 
 int main(int argc, char** argv) {
+    // The screen saver draws into the saver daemon's window and needs no Qt application.
+    if (velmora::app::screensaver::IsScreenSaverCommand(argc, argv)) {
+        const velmora::app::QSettingsStore settings;
+        return velmora::app::screensaver::RunScreenSaverCommand(argc, argv, &settings);
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName("Velmora");
     QApplication::setOrganizationName("Local AppWizard-Generated Applications");

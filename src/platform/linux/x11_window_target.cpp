@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cstdio>
 #include <vector>
 
 namespace velmora::platform {
@@ -262,7 +263,9 @@ std::unique_ptr<X11WindowTarget> X11WindowTarget::Open(const std::string& displa
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display, state->window, &attributes) == 0 ||
         SyncAndTakeError(display) != 0) {
-        error = "there is no X window " + std::to_string(request.windowId);
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(state->window));
+        error = std::string("there is no X window ") + id;
         state->ownWindow = false;
         return nullptr;
     }

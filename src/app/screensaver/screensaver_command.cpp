@@ -1,0 +1,79 @@
+#include "app/screensaver/screensaver_command.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/screensaver/saver_options.h"
+#include "app/screensaver/saver_player.h"
+#include "app/screensaver/work_playlist.h"
+#include "app/screensaver/xscreensaver_programs.h"
+#include "base/temp_file_list.h"
+#include "platform/settings_store.h"
+#include "player/stored_settings.h"
+
+namespace velmora::app::screensaver {
+
+namespace {
+
+int InstallScreenSaver() {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+        std::fprintf(stderr, "velmora: HOME is not set, so ~/.xscreensaver cannot be found\n");
+        return 1;
+    }
+    const std::filesystem::path file = std::filesystem::path(home) / ".xscreensaver";
+    bool changed = false;
+    std::string message;
+    if (!InstallProgramsEntry(file, changed, message)) {
+        std::fprintf(stderr, "velmora: %s\n", message.c_str());
+        return 1;
+    }
+    std::printf(changed ? "Velmora is now in the screen savers of %s\n"
+                        : "Velmora is already in the screen savers of %s\n",
+                file.c_str());
+    return 0;
+}
+
+}  // namespace
+
+bool IsScreenSaverCommand(int argc, char** argv) {
+    return argc > 1 && (std::strcmp(argv[1], "--screensaver") == 0 ||
+                        std::strcmp(argv[1], "--install-screensaver") == 0);
+}
+
+int RunScreenSaverCommand(int argc, char** argv, const platform::SettingsStore* settings) {
+    if (std::strcmp(argv[1], "--install-screensaver") == 0) {
+        if (argc > 2) {
+            std::fprintf(stderr, "velmora: --install-screensaver takes no arguments\n");
+            return 1;
+        }
+        return InstallScreenSaver();
+    }
+    const std::vector<std::string> arguments(argv + 2, argv + argc);
+    const SaverOptions options = ParseSaverOptions(arguments, std::getenv("XSCREENSAVER_WINDOW"));
+    if (options.help) {
+        std::fputs(SaverUsage(), stdout);
+        return 0;
+    }
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "velmora: %s\n%s", options.error.c_str(), SaverUsage());
+        return 1;
+    }
+    std::filesystem::path works = options.works;
+    if (works.empty()) {
+        std::string folder;
+        if (settings != nullptr) {
+            folder = settings->ReadString(player::setting::kSection, kScreenSaverFolderSetting)
+                         .value_or("");
+        }
+        works = DefaultWorksFolder(folder);
+    }
+    const int code = PlayScreenSaver(options, works, FindDemoWork());
+    base::ProcessTempFileList().PurgeTempFiles();
+    return code;
+}
+
+}  // namespace velmora::app::screensaver

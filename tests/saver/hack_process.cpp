@@ -1,0 +1,83 @@
+#include "hack_process.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+extern char** environ;
+
+HackProcess::HackProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& set,
+                         const std::vector<std::string>& unset) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        const bool replaced = std::any_of(set.begin(), set.end(), [&](const std::string& s) {
+            return s.substr(0, s.find('=')) == name;
+        });
+        if (!replaced && std::find(unset.begin(), unset.end(), name) == unset.end()) {
+            environment.push_back(text);
+        }
+    }
+    environment.insert(environment.end(), set.begin(), set.end());
+
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : arguments) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : environment) {
+        envp.push_back(const_cast<char*>(e.c_str()));
+    }
+    envp.push_back(nullptr);
+    if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+        pid_ = -1;
+    }
+}
+
+HackProcess::~HackProcess() {
+    if (pid_ > 0 && !reaped_) {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+}
+
+bool HackProcess::Running() {
+    if (pid_ <= 0 || reaped_) {
+        return false;
+    }
+    int status = 0;
+    return waitpid(pid_, &status, WNOHANG) == 0 || (reaped_ = true, false);
+}
+
+void HackProcess::Signal(int signal) {
+    if (pid_ > 0 && !reaped_) {
+        kill(pid_, signal);
+    }
+}
+
+bool HackProcess::WaitForExit(int milliseconds, int& status) {
+    if (pid_ <= 0 || reaped_) {
+        return false;
+    }
+    for (int waited = 0;; waited += 5) {
+        const pid_t done = waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            reaped_ = true;
+            return true;
+        }
+        if (waited >= milliseconds) {
+            return false;
+        }
+        const timespec pause{0, 5 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+}
