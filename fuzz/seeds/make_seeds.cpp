@@ -17,9 +17,14 @@
 #include "package/work_package.h"
 #include "package/work_words.h"
 #include "package/work_writer.h"
+#include "sample_works.h"
 
 namespace {
 
+using velmora::fuzz::PutLe;
+using velmora::fuzz::SmallBmp;
+using velmora::fuzz::SmallMidi;
+using velmora::fuzz::SmallWav;
 using velmora::package::Bytes;
 using velmora::package::KeyCommands;
 using velmora::package::ToBytes;
@@ -154,65 +159,6 @@ Seeds CompressedStreamSeeds() {
     };
 }
 
-void PutLe(Bytes& out, uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) {
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    }
-}
-
-// A BMP file of 3 x 2 pixels at 24 bits.
-Bytes SmallBmp() {
-    Bytes out = ToBytes("BM");
-    const uint32_t stride = 12, pixels = stride * 2;
-    PutLe(out, 54 + pixels, 4);
-    PutLe(out, 0, 4);
-    PutLe(out, 54, 4);
-    for (uint32_t value : {40u, 3u, 2u}) {
-        PutLe(out, value, 4);
-    }
-    PutLe(out, 1, 2);
-    PutLe(out, 24, 2);
-    for (uint32_t value : {0u, pixels, 2835u, 2835u, 0u, 0u}) {
-        PutLe(out, value, 4);
-    }
-    for (uint32_t i = 0; i < pixels; ++i) {
-        out.push_back(static_cast<uint8_t>(i * 40));
-    }
-    return out;
-}
-
-// A WAV file of 64 mono 16-bit samples at 8000 Hz.
-Bytes SmallWav() {
-    Bytes out = ToBytes("RIFF");
-    PutLe(out, 36 + 128, 4);
-    for (char c : std::string_view("WAVEfmt ")) {
-        out.push_back(static_cast<uint8_t>(c));
-    }
-    PutLe(out, 16, 4);
-    PutLe(out, 1, 2);
-    PutLe(out, 1, 2);
-    PutLe(out, 8000, 4);
-    PutLe(out, 16000, 4);
-    PutLe(out, 2, 2);
-    PutLe(out, 16, 2);
-    for (char c : std::string_view("data")) {
-        out.push_back(static_cast<uint8_t>(c));
-    }
-    PutLe(out, 128, 4);
-    for (int i = 0; i < 64; ++i) {
-        PutLe(out, static_cast<uint32_t>((i % 16) * 2000), 2);
-    }
-    return out;
-}
-
-// A type-0 MIDI file playing one note.
-Bytes SmallMidi() {
-    const uint8_t bytes[] = {'M', 'T', 'h', 'd',  0,   0,   0, 6,    0,    0,  0, 1,
-                             0,   96,  'M', 'T',  'r', 'k', 0, 0,    0,    12, 0, 0x90,
-                             60,  100, 96,  0x80, 60,  0,   0, 0xFF, 0x2F, 0};
-    return Bytes(std::begin(bytes), std::end(bytes));
-}
-
 // The kind byte (its index in the target's kind list), the settings, the separator, the data.
 Bytes ObjectInput(uint8_t kind, const std::string& settings, const Bytes& data) {
     Bytes out{kind};
@@ -299,6 +245,65 @@ Seeds PeVersionSeeds() {
     };
 }
 
+// The mode-list header of the sections target: flags and count, then each mode.
+Bytes ModeList(uint8_t flags, const std::vector<std::array<int, 3>>& modes) {
+    Bytes out{static_cast<uint8_t>(flags | modes.size())};
+    for (const auto& [w, h, bits] : modes) {
+        PutLe(out, static_cast<uint32_t>(w - 1), 2);
+        PutLe(out, static_cast<uint32_t>(h - 1), 2);
+        out.push_back(static_cast<uint8_t>(bits));
+    }
+    return out;
+}
+
+Seeds SectionsSeeds() {
+    namespace p = velmora::package;
+    const std::vector<std::array<int, 3>> desktop = {
+        {640, 480, 16}, {800, 600, 32}, {1024, 768, 24}, {1920, 1080, 32}};
+    auto work = [](const std::string& mode, const std::string& speed) {
+        p::WorkContent content = SmallWork();
+        content.environment->front().displayMode = mode;
+        content.environment->front().speed = speed;
+        return p::EncodeTableFile(p::WorkTables(content));
+    };
+    auto seed = [&](uint8_t flags, const Bytes& file) {
+        Bytes out = ModeList(flags, desktop);
+        Append(out, file);
+        return out;
+    };
+    p::WorkContent noEnvironment = SmallWork();
+    noEnvironment.environment = std::nullopt;
+    return {
+        {"seed-offered-mode", seed(0, work(p::DisplayModeText(800, 600, 32), "20"))},
+        {"seed-closest-mode", seed(0, work(p::DisplayModeText(720, 400, 8), "12.5"))},
+        {"seed-scaled-authored",
+         seed(16,
+              work(p::DisplayModeText(1024, 768, 24) + p::AuthoredModeSuffix(320, 240, 16), "30"))},
+        {"seed-damaged-text", seed(0, work("\x89\xA1x", "-4"))},
+        {"seed-no-environment", seed(0, p::EncodeTableFile(p::WorkTables(noEnvironment)))},
+        {"seed-no-modes",
+         [&] {
+             Bytes out{0};
+             Append(out, work(p::DisplayModeText(640, 480, 16), "20"));
+             return out;
+         }()},
+    };
+}
+
+Seeds LoadWorkSeeds() {
+    namespace p = velmora::package;
+    velmora::fuzz::SampleWorkOptions plain{.frameCount = 8, .randomCopies = 2, .sequenceLength = 2};
+    velmora::fuzz::SampleWorkOptions stored = plain;
+    stored.compressed = false;
+    stored.sound = false;
+    return {
+        {"seed-every-kind", p::EncodeTableFile(p::WorkTables(velmora::fuzz::SampleWork(plain)))},
+        {"seed-stored-pictures",
+         p::EncodeTableFile(p::WorkTables(velmora::fuzz::SampleWork(stored)))},
+        {"seed-small", p::EncodeTableFile(p::WorkTables(SmallWork()))},
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -308,10 +313,16 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path folder = argv[1];
     const std::map<std::string, std::function<Seeds()>> targets = {
-        {"key_script", KeyScriptSeeds},     {"display_mode_text", DisplayModeTextSeeds},
-        {"table_file", TableFileSeeds},     {"compressed_stream", CompressedStreamSeeds},
-        {"scene_object", SceneObjectSeeds}, {"package", PackageSeeds},
-        {"pe_version", PeVersionSeeds},     {"media", MediaSeeds},
+        {"compressed_stream", CompressedStreamSeeds},
+        {"display_mode_text", DisplayModeTextSeeds},
+        {"key_script", KeyScriptSeeds},
+        {"load_work", LoadWorkSeeds},
+        {"media", MediaSeeds},
+        {"package", PackageSeeds},
+        {"pe_version", PeVersionSeeds},
+        {"scene_object", SceneObjectSeeds},
+        {"sections", SectionsSeeds},
+        {"table_file", TableFileSeeds},
     };
     for (const auto& [target, make] : targets) {
         std::filesystem::create_directories(folder / target);

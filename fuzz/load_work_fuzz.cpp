@@ -1,0 +1,53 @@
+// A whole Work from arbitrary table-file bytes (a .sav) opened by the headless player as a user
+// would open it: sections, objects of every kind, background, tracks bound to their key scripts;
+// then the first frames played. Everything the other targets reach one by one, together, as the
+// loader wires it.
+//
+// Input: the .sav file's bytes. Checks: the user's file is only read.
+
+#include <cstdint>
+#include <filesystem>
+
+#include "base/temp_file_list.h"
+#include "fuzz_support.h"
+#include "package/work_writer.h"
+#include "platform/audio_output.h"
+#include "player/headless_player.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    velmora::platform::SelectProcessAudioOutput("null");
+    velmora::fuzz::ScratchFolder();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    namespace fs = std::filesystem;
+    const fs::path& scratch = velmora::fuzz::ScratchFolder();
+    const fs::path work = scratch / "user" / "work.sav";
+    std::error_code error;
+    fs::create_directories(work.parent_path(), error);
+    if (!velmora::fuzz::WriteScratchFile(work, {data, size})) {
+        return 0;
+    }
+    {
+        velmora::player::HeadlessPlayer::Options options;
+        options.time = 1700000000;
+        options.package.programPath = "/usr/bin/velmora";
+        options.package.workFolder = scratch;
+        options.package.threads = 1;
+        velmora::player::HeadlessPlayer player(options);
+        if (player.Open(work.string()).opened) {
+            int result = 0;
+            for (int32_t frame = 2; frame <= 5 && result == 0; ++frame) {
+                player.StepTo(frame, result);
+            }
+        }
+    }
+    // The end of the run: its temporary copies go.
+    velmora::base::ProcessTempFileList().PurgeTempFiles();
+    const auto after = velmora::package::ReadFileBytes(work);
+    if (!after || !std::equal(after->begin(), after->end(), data, data + size)) {
+        __builtin_trap();  // the user's .sav is never written
+    }
+    return 0;
+}
