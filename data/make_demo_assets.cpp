@@ -1,6 +1,6 @@
-// Draws the pictures and the sound of the bundled demo Work and writes the object data that the
-// Work's description refers to. Everything here is made by code, so the demo carries no art of
-// anyone else's. Usage: velmora-demo-assets OUTPUT_FOLDER
+// Draws the pictures and the sound of the bundled demo Work, which demo.json refers to. Everything
+// here is made by code, so the demo carries no art of anyone else's. Usage: velmora-demo-assets
+// OUTPUT_FOLDER
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "base/cp932.h"
-#include "package/object_data_writer.h"
 #include "package/work_writer.h"
 
 namespace {
@@ -217,14 +215,6 @@ Bytes Chime() {
     return out;
 }
 
-velmora::package::LogFont Font(int height, int weight) {
-    velmora::package::LogFont font;
-    font.height = -height;
-    font.weight = weight;
-    font.faceName = velmora::base::Utf8ToCp932("ＭＳ ゴシック");
-    return font;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -236,29 +226,16 @@ int main(int argc, char** argv) {
     std::filesystem::path out = argv[1];
     std::filesystem::create_directories(out);
 
-    std::vector<Bytes> spinner;
-    for (int i = 0; i < 8; ++i) {
-        spinner.push_back(pkg::CompressedSequenceEntry(SpinnerFrame(i)));
-    }
-    const struct {
-        const char* name;
-        Bytes bytes;
-    } files[] = {
-        {"background.dat", pkg::BackgroundEmbeddedData(Backdrop(), 0, 0x00402010)},
-        {"star.bmp", Star()},
-        {"ball.bmp", Ball()},
-        {"tile.bmp", pkg::CompressedObjectData(Tile())},
-        {"panel.bmp", Panel()},
-        {"spinner.cong", pkg::SequenceBlob(spinner)},
-        {"title.text", pkg::TextObjectData(Font(22, 700), 0x00FFFFFF, 0x00000000,
-                                           velmora::base::Utf8ToCp932("ようこそ Velmora へ"))},
-        {"clock.text", pkg::ClockObjectData(Font(18, 400), 0x0080FFFF, 0x00000000, 0)},
-        {"chime.wav", Chime()},
+    std::vector<std::pair<std::string, Bytes>> files = {
+        {"backdrop.bmp", Backdrop()}, {"star.bmp", Star()},   {"ball.bmp", Ball()},
+        {"tile.bmp", Tile()},         {"panel.bmp", Panel()}, {"chime.wav", Chime()},
     };
-    for (const auto& file : files) {
-        if (!pkg::WriteFileBytes(out / file.name, file.bytes)) {
-            std::fprintf(stderr, "velmora-demo-assets: cannot write %s\n",
-                         (out / file.name).c_str());
+    for (int i = 0; i < 8; ++i) {
+        files.push_back({"spinner" + std::to_string(i) + ".bmp", SpinnerFrame(i)});
+    }
+    for (const auto& [name, bytes] : files) {
+        if (!pkg::WriteFileBytes(out / name, bytes)) {
+            std::fprintf(stderr, "velmora-demo-assets: cannot write %s\n", (out / name).c_str());
             return 1;
         }
     }
