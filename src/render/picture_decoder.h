@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/pixel_store.h"
+
 namespace velmora::render {
 
 // The picture formats told apart by their first bytes (file names do not decide).
@@ -14,7 +16,7 @@ PictureFormat SniffPictureFormat(const std::uint8_t* bytes, std::size_t size);
 struct DecodedPicture {
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::vector<std::uint32_t> pixels;
+    PixelStore pixels;
 };
 
 // Each decoder returns true and fills the picture, or false and leaves it empty. Pictures larger

@@ -5,6 +5,12 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "render/vector_clones.h"
+
 namespace velmora::render {
 
 namespace {
@@ -41,6 +47,9 @@ Axis MakeAxis(std::int32_t dst, std::int32_t dstLen, std::int32_t src, std::int3
 // Cuts the destination to 0 ... limit. The source loses trunc(cut / scale) at the same side, or
 // at the opposite side on a mirrored axis, so the visible part shows what the unclipped copy would.
 void ClipToTarget(Axis& a, std::int64_t limit) {
+    if (a.dst >= 0 && a.dst + a.dstLen <= limit) {
+        return;
+    }
     const double scale = static_cast<double>(a.dstLen) / static_cast<double>(a.srcLen);
     if (a.dst < 0) {
         const std::int64_t cut = -a.dst;
@@ -65,7 +74,7 @@ void ClipToTarget(Axis& a, std::int64_t limit) {
 
 // Cuts the source to 0 ... limit; the destination loses trunc(cut * scale) at the matching side.
 void ClipToSource(Axis& a, std::int64_t limit) {
-    if (a.srcLen <= 0 || a.dstLen <= 0) {
+    if (a.srcLen <= 0 || a.dstLen <= 0 || (a.src >= 0 && a.src + a.srcLen <= limit)) {
         return;
     }
     const double scale = static_cast<double>(a.dstLen) / static_cast<double>(a.srcLen);
@@ -98,12 +107,34 @@ bool Vanishes(const Axis& a) {
 // defeat it.
 constexpr std::uint32_t kColourBits = 0x00FFFFFFu;
 
-void CopyRow(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, std::int64_t n) {
-    std::memcpy(dst, src, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
+// Rows of effect cells are short: inline 16-byte moves beat a library call per row (and the
+// compiler turns a plain loop back into that call).
+void CopyRows(std::uint32_t* dst, std::ptrdiff_t dstStep, const std::uint32_t* src,
+              std::ptrdiff_t srcStep, std::int64_t n, std::int64_t rows) {
+#if defined(__SSE2__)
+    if (n >= 4 && n < 64) {
+        for (std::int64_t j = 0; j < rows; ++j, dst += dstStep, src += srcStep) {
+            std::int64_t i = 0;
+            for (; i + 4 <= n; i += 4) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+            }
+            if (i < n) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 4),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 4)));
+            }
+        }
+        return;
+    }
+#endif
+    for (std::int64_t j = 0; j < rows; ++j, dst += dstStep, src += srcStep) {
+        std::memcpy(dst, src, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
+    }
 }
 
-void CopyRowKeyed(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src,
-                  std::int64_t n, std::uint32_t key) {
+VELMORA_VECTOR_CLONES void CopyRowKeyed(std::uint32_t* __restrict dst,
+                                        const std::uint32_t* __restrict src, std::int64_t n,
+                                        std::uint32_t key) {
     const std::uint32_t k = key & kColourBits;
     for (std::int64_t i = 0; i < n; ++i) {
         const std::uint32_t v = src[i];
@@ -111,15 +142,10 @@ void CopyRowKeyed(std::uint32_t* __restrict dst, const std::uint32_t* __restrict
     }
 }
 
-void SampleRow(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src,
-               const std::int32_t* __restrict columns, std::int64_t n) {
-    for (std::int64_t i = 0; i < n; ++i) {
-        dst[i] = src[columns[i]];
-    }
-}
-
-void SampleRowKeyed(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src,
-                    const std::int32_t* __restrict columns, std::int64_t n, std::uint32_t key) {
+VELMORA_VECTOR_CLONES void SampleRowKeyed(std::uint32_t* __restrict dst,
+                                          const std::uint32_t* __restrict src,
+                                          const std::int32_t* __restrict columns, std::int64_t n,
+                                          std::uint32_t key) {
     const std::uint32_t k = key & kColourBits;
     for (std::int64_t i = 0; i < n; ++i) {
         const std::uint32_t v = src[columns[i]];
@@ -127,17 +153,26 @@ void SampleRowKeyed(std::uint32_t* __restrict dst, const std::uint32_t* __restri
     }
 }
 
-// result = target * (256 - a) / 256 + source * a / 256 per byte, a in 0 ... 256.
-void BlendRow(std::uint32_t* __restrict out, const std::uint32_t* __restrict target,
-              const std::uint32_t* __restrict source, std::int64_t n, std::uint32_t a) {
-    auto* __restrict o = reinterpret_cast<std::uint8_t*>(out);
-    const auto* __restrict t = reinterpret_cast<const std::uint8_t*>(target);
+VELMORA_VECTOR_CLONES void SampleRow(std::uint32_t* __restrict dst,
+                                     const std::uint32_t* __restrict src,
+                                     const std::int32_t* __restrict columns, std::int64_t n) {
+    for (std::int64_t i = 0; i < n; ++i) {
+        dst[i] = src[columns[i]];
+    }
+}
+
+// result = target * (256 - a) / 256 + source * a / 256 per byte, a in 0 ... 256; the result
+// replaces the target.
+VELMORA_VECTOR_CLONES void BlendRow(std::uint32_t* __restrict target,
+                                    const std::uint32_t* __restrict source, std::int64_t n,
+                                    std::uint32_t a) {
+    auto* __restrict t = reinterpret_cast<std::uint8_t*>(target);
     const auto* __restrict s = reinterpret_cast<const std::uint8_t*>(source);
     const auto weight = static_cast<std::uint16_t>(a);
     const auto rest = static_cast<std::uint16_t>(256 - a);
     const std::int64_t bytes = n * 4;
     for (std::int64_t k = 0; k < bytes; ++k) {
-        o[k] =
+        t[k] =
             static_cast<std::uint8_t>(static_cast<std::uint16_t>(t[k] * rest + s[k] * weight) >> 8);
     }
 }
@@ -205,7 +240,7 @@ std::int32_t CSurface::CreateBlank(std::int32_t width, std::int32_t height,
         static_cast<std::int64_t>(width) * height > kMaxSurfacePixels) {
         return Finish(surface_result::kSurfaceNotMade);
     }
-    std::vector<std::uint32_t> fresh;
+    PixelStore fresh;
     try {
         fresh.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
     } catch (const std::bad_alloc&) {
@@ -215,8 +250,7 @@ std::int32_t CSurface::CreateBlank(std::int32_t width, std::int32_t height,
     return Finish(surface_result::kDone);
 }
 
-void CSurface::Adopt(std::vector<std::uint32_t>&& pixelStore, std::int32_t width,
-                     std::int32_t height) {
+void CSurface::Adopt(PixelStore&& pixelStore, std::int32_t width, std::int32_t height) {
     store = std::move(pixelStore);
     pixels = store.data();
     description = SurfaceDescription{width, height, width * 4, 32};
@@ -243,7 +277,7 @@ void CSurface::ReleaseSurface() {
     dcCount = 0;
     pixels = nullptr;
     description = SurfaceDescription{};
-    std::vector<std::uint32_t>().swap(store);
+    PixelStore().swap(store);
     pixelsBorrowed = false;
     fileName.clear();
 }
@@ -363,16 +397,31 @@ std::int32_t CSurface::CopyRect(CSurface& target, const Rect& destination, const
     const std::int64_t sh = ay.srcLen;
     const std::uint32_t key = transparentValue;
     if (w == sw && h == sh && !ax.mirror) {
-        // Unscaled rows; memmove keeps a copy within one surface right.
-        for (std::int64_t j = 0; j < h; ++j) {
-            const std::int64_t row = ay.mirror ? ay.src + sh - 1 - j : ay.src + j;
-            std::uint32_t* dst = target.Row(static_cast<std::int32_t>(ay.dst + j)) + ax.dst;
-            const std::uint32_t* src = Row(static_cast<std::int32_t>(row)) + ax.src;
-            if (transparent) {
-                CopyRowKeyed(dst, src, w, key);
-            } else {
-                std::memmove(dst, src, static_cast<std::size_t>(w) * sizeof(std::uint32_t));
+        // Unscaled rows, with the branches taken once per copy rather than once per row.
+        const std::ptrdiff_t dstStep = target.Pitch() / 4;
+        const std::ptrdiff_t srcStep = ay.mirror ? -Pitch() / 4 : Pitch() / 4;
+        std::uint32_t* dst = target.Row(static_cast<std::int32_t>(ay.dst)) + ax.dst;
+        const std::uint32_t* src =
+            Row(static_cast<std::int32_t>(ay.mirror ? ay.src + sh - 1 : ay.src)) + ax.src;
+        if (&target == this) {
+            // Within one surface: rows in the order that reads each before it is overwritten.
+            std::vector<std::uint32_t> row(static_cast<std::size_t>(w));
+            for (std::int64_t j = 0; j < h; ++j) {
+                const std::int64_t k = (!ay.mirror && ay.dst > ay.src) ? h - 1 - j : j;
+                const std::uint32_t* from = src + k * srcStep;
+                std::copy(from, from + w, row.begin());
+                if (transparent) {
+                    CopyRowKeyed(dst + k * dstStep, row.data(), w, key);
+                } else {
+                    std::copy(row.begin(), row.end(), dst + k * dstStep);
+                }
             }
+        } else if (transparent) {
+            for (std::int64_t j = 0; j < h; ++j, dst += dstStep, src += srcStep) {
+                CopyRowKeyed(dst, src, w, key);
+            }
+        } else {
+            CopyRows(dst, dstStep, src, srcStep, w, h);
         }
         return Finish(surface_result::kDone);
     }
@@ -396,7 +445,7 @@ std::int32_t CSurface::CopyRect(CSurface& target, const Rect& destination, const
             SampleRowKeyed(dst, src, columnMap, w, key);
         } else if (row == previousRow) {
             // A repeated source row gives the same destination row again.
-            CopyRow(dst, previousDst, w);
+            std::memcpy(dst, previousDst, static_cast<std::size_t>(w) * sizeof(std::uint32_t));
         } else {
             SampleRow(dst, src, columnMap, w);
             previousRow = row;
@@ -481,41 +530,63 @@ std::int32_t CSurface::DrawEffectTiles(CSurface& target, const Rect& destination
     const std::int64_t dBottom = static_cast<std::int64_t>(destination.y) + destination.h;
     const std::int64_t sRight = static_cast<std::int64_t>(source.x) + source.w;
     const std::int64_t sBottom = static_cast<std::int64_t>(source.y) + source.h;
+    // One axis of every tile: destination start and length, source start and length; the
+    // columns are worked out once for all rows.
+    struct Span {
+        std::int64_t dst;
+        std::int64_t dstLen;
+        std::int64_t src;
+        std::int64_t srcLen;
+    };
+    auto columnSpan = [&](std::int32_t j) {
+        const auto ox = static_cast<std::int64_t>(std::trunc(b * j));
+        const auto tx = static_cast<std::int64_t>(std::trunc(destination.x + sx * ox));
+        const std::int64_t tw =
+            std::min(static_cast<std::int64_t>(std::trunc(e * sx)), dRight - tx);
+        const std::int64_t srcX = source.x + ox;
+        const std::int64_t sw =
+            std::min(static_cast<std::int64_t>(std::trunc(tw / sx)), sRight - srcX);
+        return Span{tx, ox >= source.w ? 0 : tw, srcX, sw};
+    };
+    auto rowSpan = [&](std::int32_t i) {
+        const auto oy = static_cast<std::int64_t>(std::trunc(f * i));
+        const auto ty = static_cast<std::int64_t>(std::trunc(sy * oy + destination.y));
+        const std::int64_t th =
+            std::min(static_cast<std::int64_t>(std::trunc(sy * hv)), dBottom - ty);
+        const std::int64_t srcY = source.y + oy;
+        const std::int64_t sh =
+            std::min(static_cast<std::int64_t>(std::trunc(th / sy)), sBottom - srcY);
+        return Span{ty, oy >= source.h ? 0 : th, srcY, sh};
+    };
+    // Kept from draw to draw: effect cells are drawn every frame.
+    static std::vector<Span> columns;
+    columns.clear();
+    for (std::int32_t j = 0; j < n; ++j) {
+        const Span span = columnSpan(j);
+        if (span.dstLen > 0 && span.srcLen > 0) {
+            columns.push_back(span);
+        }
+    }
     std::int32_t code = surface_result::kDone;
     for (std::int32_t i = 0; i < m; ++i) {
-        const auto oy = static_cast<std::int64_t>(std::trunc(f * i));
-        if (oy >= source.h) {
+        const Span row = rowSpan(i);
+        if (row.dstLen <= 0 || row.srcLen <= 0) {
             continue;
         }
-        for (std::int32_t j = 0; j < n; ++j) {
-            const auto ox = static_cast<std::int64_t>(std::trunc(b * j));
-            if (ox >= source.w) {
-                continue;
-            }
-            const auto tx = static_cast<std::int64_t>(std::trunc(destination.x + sx * ox));
-            const auto ty = static_cast<std::int64_t>(std::trunc(sy * oy + destination.y));
-            std::int64_t tw = static_cast<std::int64_t>(std::trunc(e * sx));
-            std::int64_t th = static_cast<std::int64_t>(std::trunc(sy * hv));
-            tw = std::min(tw, dRight - tx);
-            th = std::min(th, dBottom - ty);
-            const std::int64_t srcX = source.x + ox;
-            const std::int64_t srcY = source.y + oy;
-            std::int64_t sw = static_cast<std::int64_t>(std::trunc(tw / sx));
-            std::int64_t sh = static_cast<std::int64_t>(std::trunc(th / sy));
-            sw = std::min(sw, sRight - srcX);
-            sh = std::min(sh, sBottom - srcY);
-            if (tw <= 0 || th <= 0 || sw <= 0 || sh <= 0) {
-                continue;
-            }
-            const std::int32_t tile =
-                DrawSurface(target,
-                            Rect{static_cast<std::int32_t>(tx), static_cast<std::int32_t>(ty),
-                                 static_cast<std::int32_t>(tw), static_cast<std::int32_t>(th)},
-                            Rect{static_cast<std::int32_t>(srcX), static_cast<std::int32_t>(srcY),
-                                 static_cast<std::int32_t>(sw), static_cast<std::int32_t>(sh)},
-                            transparent, transparentValue, frameCount, opacity, 0, 0);
-            if (tile != surface_result::kDone) {
-                code = tile;
+        for (const Span& column : columns) {
+            const Rect tile{
+                static_cast<std::int32_t>(column.dst), static_cast<std::int32_t>(row.dst),
+                static_cast<std::int32_t>(column.dstLen), static_cast<std::int32_t>(row.dstLen)};
+            const Rect from{
+                static_cast<std::int32_t>(column.src), static_cast<std::int32_t>(row.src),
+                static_cast<std::int32_t>(column.srcLen), static_cast<std::int32_t>(row.srcLen)};
+            // The tiles are opaque here (effect cells are only drawn at full opacity).
+            const std::int32_t drawn =
+                opacity == 1.0f ? CopyRect(target, tile, from, transparent, transparentValue)
+                                : DrawSurface(target, tile, from, transparent, transparentValue,
+                                              frameCount, opacity, 0, 0);
+            if (drawn != surface_result::kDone) {
+                code = drawn;
             }
         }
     }
@@ -543,13 +614,13 @@ std::int32_t CSurface::BlendRect(CSurface& target, const Rect& destination, cons
                         static_cast<std::int64_t>(source.x) + source.w <= Width() &&
                         static_cast<std::int64_t>(source.y) + source.h <= Height();
     if (source.x != 0 || source.y != 0 || source.w != d.w || source.h != d.h || transparent ||
-        !inside) {
+        !inside || this == &target) {
         CSurface& stage = shared->blendStage;
         if (!stage.GrowTo(d.w, d.h)) {
             return Finish(surface_result::kScratchNotMade);
         }
         // Keyed pixels, and any part of the rectangle the source does not cover, keep the target.
-        if (transparent || !inside) {
+        if (transparent || !inside || this == &target) {
             target.CopyRect(stage, Rect{0, 0, d.w, d.h}, d, false, 0);
         }
         const std::int32_t code =
@@ -561,23 +632,32 @@ std::int32_t CSurface::BlendRect(CSurface& target, const Rect& destination, cons
         fromX = 0;
         fromY = 0;
     }
-    CSurface& out = shared->blendResult;
-    if (!out.GrowTo(d.w, d.h)) {
-        return Finish(surface_result::kScratchNotMade);
-    }
     const float clamped = std::clamp(opacity, 0.0f, 1.0f);
     const auto a = static_cast<std::uint32_t>(std::lround(clamped * 256.0f));
-    // Only the part of D over the target matters: the final copy clips the rest away.
+    // Only the part of D over the target matters: the copy to the target clips the rest away.
     const std::int64_t x0 = std::max<std::int64_t>(0, -static_cast<std::int64_t>(d.x));
     const std::int64_t x1 =
         std::min<std::int64_t>(d.w, static_cast<std::int64_t>(target.Width()) - d.x);
     const std::int64_t y0 = std::max<std::int64_t>(0, -static_cast<std::int64_t>(d.y));
     const std::int64_t y1 =
         std::min<std::int64_t>(d.h, static_cast<std::int64_t>(target.Height()) - d.y);
+    if (effectType == 0 || effectProgress == 0) {
+        // Without effect cells the blended block would be copied to D unchanged: blend in place.
+        for (std::int64_t y = y0; y < y1; ++y) {
+            BlendRow(target.Row(static_cast<std::int32_t>(d.y + y)) + d.x + x0,
+                     from->Row(static_cast<std::int32_t>(fromY + y)) + fromX + x0, x1 - x0, a);
+        }
+        return Finish(surface_result::kDone);
+    }
+    CSurface& out = shared->blendResult;
+    if (!out.GrowTo(d.w, d.h)) {
+        return Finish(surface_result::kScratchNotMade);
+    }
     for (std::int64_t y = y0; y < y1; ++y) {
-        BlendRow(out.Row(static_cast<std::int32_t>(y)) + x0,
-                 target.Row(static_cast<std::int32_t>(d.y + y)) + d.x + x0,
-                 from->Row(static_cast<std::int32_t>(fromY + y)) + fromX + x0, x1 - x0, a);
+        std::uint32_t* row = out.Row(static_cast<std::int32_t>(y)) + x0;
+        std::memcpy(row, target.Row(static_cast<std::int32_t>(d.y + y)) + d.x + x0,
+                    static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t));
+        BlendRow(row, from->Row(static_cast<std::int32_t>(fromY + y)) + fromX + x0, x1 - x0, a);
     }
     return Finish(out.DrawSurface(target, d, Rect{0, 0, d.w, d.h}, false, 0, 0, 1.0f, effectType,
                                   effectProgress));

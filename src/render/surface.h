@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/draw_context.h"
+#include "render/pixel_store.h"
 #include "render/rect.h"
 
 namespace velmora::render {
@@ -134,14 +135,14 @@ class CSurface {
     explicit CSurface(ScratchTag);
     // Makes sure the surface holds at least width x height pixels, growing only.
     bool GrowTo(std::int32_t width, std::int32_t height);
-    void Adopt(std::vector<std::uint32_t>&& store, std::int32_t width, std::int32_t height);
+    void Adopt(PixelStore&& store, std::int32_t width, std::int32_t height);
     std::int32_t Finish(std::int32_t code) { return result = code; }
 
     class SurfaceContext;
 
     std::uint32_t* pixels = nullptr;
     SurfaceDescription description;
-    std::vector<std::uint32_t> store;  // the owned pixels; empty when borrowed
+    PixelStore store;  // the owned pixels; empty when borrowed
     bool pixelsBorrowed = false;
     bool locked = false;
     bool scratch = false;
