@@ -227,8 +227,9 @@ void TableFileRecordset::IndexRecords() {
         }
     }
     int64_t offset = s.areaStart + 4;
-    s.records.reserve(static_cast<size_t>(
-        std::clamp<int64_t>(s.recordCount, 0, (s.fileLength - s.areaStart) / 8 + 1)));
+    // A damaged directory can place the area past the end of the file: no room at all then.
+    const int64_t room = std::max<int64_t>(0, (s.fileLength - s.areaStart) / 8 + 1);
+    s.records.reserve(static_cast<size_t>(std::clamp<int64_t>(s.recordCount, 0, room)));
     for (int32_t k = 0; k < s.recordCount; ++k) {
         uint8_t head[8];
         ReadAt(offset, head, sizeof head);
