@@ -607,6 +607,23 @@ std::int32_t CSurface::BlendRect(CSurface& target, const Rect& destination, cons
     if (shared == nullptr) {
         return Finish(surface_result::kScratchNotMade);
     }
+    // Only the part of D over the target matters: the copy to the target clips the rest away.
+    const std::int64_t x0 = std::max<std::int64_t>(0, -static_cast<std::int64_t>(d.x));
+    const std::int64_t x1 =
+        std::min<std::int64_t>(d.w, static_cast<std::int64_t>(target.Width()) - d.x);
+    const std::int64_t y0 = std::max<std::int64_t>(0, -static_cast<std::int64_t>(d.y));
+    const std::int64_t y1 =
+        std::min<std::int64_t>(d.h, static_cast<std::int64_t>(target.Height()) - d.y);
+    if (x1 <= x0 || y1 <= y0) {
+        return Finish(surface_result::kDone);
+    }
+    // Effect cells are cut from the whole blended block; without them only its visible part is
+    // staged, so a large magnified object needs no scratch surface of its full size.
+    const bool effect = effectType != 0 && effectProgress != 0;
+    const auto stageX = static_cast<std::int32_t>(effect ? 0 : x0);
+    const auto stageY = static_cast<std::int32_t>(effect ? 0 : y0);
+    const auto stageW = static_cast<std::int32_t>(effect ? d.w : x1 - x0);
+    const auto stageH = static_cast<std::int32_t>(effect ? d.h : y1 - y0);
     const CSurface* from = this;
     std::int32_t fromX = source.x;
     std::int32_t fromY = source.y;
@@ -616,31 +633,25 @@ std::int32_t CSurface::BlendRect(CSurface& target, const Rect& destination, cons
     if (source.x != 0 || source.y != 0 || source.w != d.w || source.h != d.h || transparent ||
         !inside || this == &target) {
         CSurface& stage = shared->blendStage;
-        if (!stage.GrowTo(d.w, d.h)) {
+        if (!stage.GrowTo(stageW, stageH)) {
             return Finish(surface_result::kScratchNotMade);
         }
         // Keyed pixels, and any part of the rectangle the source does not cover, keep the target.
         if (transparent || !inside || this == &target) {
-            target.CopyRect(stage, Rect{0, 0, d.w, d.h}, d, false, 0);
+            target.CopyRect(stage, Rect{0, 0, stageW, stageH},
+                            Rect{d.x + stageX, d.y + stageY, stageW, stageH}, false, 0);
         }
-        const std::int32_t code =
-            CopyRect(stage, Rect{0, 0, d.w, d.h}, source, transparent, transparentValue);
+        const std::int32_t code = CopyRect(stage, Rect{-stageX, -stageY, d.w, d.h}, source,
+                                           transparent, transparentValue);
         if (code != surface_result::kDone) {
             return Finish(code);
         }
         from = &stage;
-        fromX = 0;
-        fromY = 0;
+        fromX = -stageX;
+        fromY = -stageY;
     }
     const float clamped = std::clamp(opacity, 0.0f, 1.0f);
     const auto a = static_cast<std::uint32_t>(std::lround(clamped * 256.0f));
-    // Only the part of D over the target matters: the copy to the target clips the rest away.
-    const std::int64_t x0 = std::max<std::int64_t>(0, -static_cast<std::int64_t>(d.x));
-    const std::int64_t x1 =
-        std::min<std::int64_t>(d.w, static_cast<std::int64_t>(target.Width()) - d.x);
-    const std::int64_t y0 = std::max<std::int64_t>(0, -static_cast<std::int64_t>(d.y));
-    const std::int64_t y1 =
-        std::min<std::int64_t>(d.h, static_cast<std::int64_t>(target.Height()) - d.y);
     if (effectType == 0 || effectProgress == 0) {
         // Without effect cells the blended block would be copied to D unchanged: blend in place.
         for (std::int64_t y = y0; y < y1; ++y) {

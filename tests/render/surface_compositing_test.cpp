@@ -60,6 +60,9 @@ TEST(SurfaceBlendTest, BlendsScaledKeyedMirroredAndClippedDraws) {
         {"offCanvas", {-3, 14, 8, 8}, {0, 0, 8, 8}, false, 0.5f},
         {"clampedAbove", {0, 0, 8, 8}, {0, 0, 8, 8}, false, 1.5f},
         {"clampedBelow", {0, 0, 8, 8}, {0, 0, 8, 8}, false, -0.5f},
+        // Far larger than any scratch surface may be: only the visible part is staged.
+        {"magnified", {-10000, -10000, 30000, 30000}, {0, 0, 8, 8}, false, 0.5f},
+        {"magnifiedKeyed", {-20001, -7, 40000, 30000}, {0, 0, 8, 8}, true, 0.25f},
     };
     for (const Case& c : cases) {
         CSurface source;
