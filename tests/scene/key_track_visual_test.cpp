@@ -169,6 +169,29 @@ TEST(KeyTrackVisual, DrawsAtTheComputedRectangle) {
     }
 }
 
+TEST(KeyTrackVisual, AViewRectangleIsDrawnWhereItLiesInThePicture) {
+    // Every pixel tells where it came from: green = x, blue = y.
+    auto coded =
+        testing::BmpFile(100, 80, [](int x, int y) { return static_cast<uint32_t>(x << 8 | y); });
+    SceneFixture scene;
+    CSceneObject* object = scene.AddObject(Picture("p", coded));
+    KeyCommands k = Shown(10, 30, -20);
+    k.mftion = {2, 2};
+    k.viewRect = {20, 10, 30, 40};
+    scene.AddTrack(object, VisualScript({Key(0), k}));
+    scene.Frame(10);
+    // left = trunc(20 * 2 + 30 - 100 * 2 / 2) + 160 = 130, top = trunc(10 * 2 - 20 - 80) + 120
+    // = 40; 60 x 80 pixels showing source columns 20 ... 49 and rows 10 ... 49.
+    EXPECT_EQ(scene.At(130, 40), uint32_t{20 << 8 | 10});
+    EXPECT_EQ(scene.At(189, 119), uint32_t{49 << 8 | 49});
+    EXPECT_EQ(scene.At(131, 41), uint32_t{20 << 8 | 10});
+    EXPECT_EQ(scene.At(132, 42), uint32_t{21 << 8 | 11});
+    EXPECT_EQ(scene.At(129, 40), 0u);
+    EXPECT_EQ(scene.At(190, 119), 0u);
+    EXPECT_EQ(scene.At(130, 39), 0u);
+    EXPECT_EQ(scene.At(130, 120), 0u);
+}
+
 TEST(KeyTrackVisual, TheFirstTrackIsDrawnOnTopAndBlackIsKeyedWhenAsked) {
     SceneFixture scene;
     CSceneObject* red = scene.AddObject(Picture("red", SolidBmp(20, 20, kRed)));
