@@ -1,9 +1,13 @@
+#include <stdlib.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <system_error>
 
+#include "platform/audio_output.h"
 #include "tool/render_png.h"
 #include "tool/render_session.h"
 #include "tool/subcommands.h"
@@ -20,6 +24,33 @@ constexpr char kHelp[] =
     "condition exits with its own code after its message.\n";
 
 constexpr int32_t kLatestWorkFrame = 300;
+
+// File managers keep only the picture a thumbnailer writes: the Work's cache, staging file and
+// temporary copies go to a private folder of this run (under $TMPDIR), removed at its end.
+class RunWorkFolder {
+  public:
+    RunWorkFolder() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/velmora-thumb-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+            setenv("VELMORA_WORK_DIR", pattern.c_str(), 1);
+        }
+    }
+    ~RunWorkFolder() {
+        std::error_code ec;
+        if (!path_.empty()) {
+            std::filesystem::remove_all(path_, ec);
+        }
+    }
+    RunWorkFolder(const RunWorkFolder&) = delete;
+    RunWorkFolder& operator=(const RunWorkFolder&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
 
 // The picture scaled down by averaging the source pixels each target pixel covers.
 std::unique_ptr<render::CSurface> ScaledToFit(const render::CSurface& source, int32_t size) {
@@ -75,8 +106,12 @@ int RunThumbnail(const std::vector<std::string>& args) {
             return UsageError("thumbnail", "--size takes a number 1 ... 4096");
         }
     }
+    const RunWorkFolder workFolder;
+    // A thumbnail is a picture: the Work's sounds are never played.
+    platform::SelectProcessAudioOutput("null");
     player::HeadlessPlayer::Options options;
     options.package = ToolPackageSettings();
+    options.package.workFolder = workFolder.Path();
     player::HeadlessPlayer player(options);
     if (auto status = OpenForCommand("thumbnail", player, a.positional[0])) {
         return *status;

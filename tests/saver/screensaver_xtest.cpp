@@ -9,11 +9,8 @@
 #include <functional>
 #include <thread>
 
-#include "../scene/scene_fixture.h"
-#include "hack_process.h"
-#include "package/display_mode_text.h"
-#include "package/object_data_writer.h"
-#include "package/work_words.h"
+#include "child_process.h"
+#include "colour_work.h"
 #include "x_test_window.h"
 
 namespace {
@@ -21,37 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using velmora::package::Bytes;
 
-constexpr uint32_t kBlue = 0x0000FF;  // the background
-constexpr uint32_t kRed = 0xFF0000;   // a picture in the middle
+constexpr uint32_t kBlue = kWorkBlue;
+constexpr uint32_t kRed = kWorkRed;
 constexpr uint32_t kBlack = 0x000000;
-
-// A 640 x 480 Work: a blue background with a red 160 x 120 picture in its middle, all the time.
-Bytes ColourWork() {
-    velmora::package::WorkContent work;
-    auto& environment = work.environment->front();
-    environment.frameCount = 50;
-    environment.displayMode = velmora::package::DisplayModeText(640, 480, 32);
-    environment.speed = "20";
-    work.objects->push_back({.id = 0,
-                             .name = "back",
-                             .data = velmora::package::BackgroundColourData(0xFF0000),
-                             .kind = std::string(velmora::package::kBackgroundColourKind)});
-    work.objects->push_back({.id = 1,
-                             .name = "red",
-                             .data = velmora::scene::testing::SolidBmp(160, 120, kRed),
-                             .kind = "bmp",
-                             .otherData = "GraphicMoveType0,"});
-    // The first key line only sets the start; the picture shows from the second on.
-    velmora::package::KeyCommands show = velmora::scene::testing::Key(1);
-    show.show = true;
-    show.move = std::pair{0.0, 0.0};
-    work.world->push_back({.id = 0,
-                           .objectName = "red",
-                           .program1 = velmora::scene::testing::VisualScript(
-                               {velmora::scene::testing::Key(0), show})});
-    return velmora::package::EncodeWorkPackage(
-        velmora::package::EncodeTableFile(velmora::package::WorkTables(work)));
-}
 
 class ScreenSaverTest : public ::testing::Test {
   protected:
@@ -97,7 +66,7 @@ class ScreenSaverTest : public ::testing::Test {
     }
 
     // A clean end within a second of SIGTERM.
-    static void ExpectStopsOnSigterm(HackProcess& hack) {
+    static void ExpectStopsOnSigterm(ChildProcess& hack) {
         ASSERT_TRUE(hack.Running());
         const auto sent = std::chrono::steady_clock::now();
         hack.Signal(SIGTERM);
@@ -138,9 +107,9 @@ void ExpectLayoutIn320x200(const XTestWindow::Grab& grab) {
 }
 
 TEST_F(ScreenSaverTest, PlaysIntoTheGivenWindowFollowsItsSizeAndStopsOnSigterm) {
-    HackProcess hack(VELMORA_SAVER_PROGRAM,
-                     {"--screensaver", "-window-id", window.HexId(), "-root", work.string()},
-                     Environment(), {"XSCREENSAVER_WINDOW"});
+    ChildProcess hack(VELMORA_SAVER_PROGRAM,
+                      {"--screensaver", "-window-id", window.HexId(), "-root", work.string()},
+                      Environment(), {"XSCREENSAVER_WINDOW"});
     ASSERT_TRUE(hack.Started());
     ExpectLayoutIn320x200(WaitFor(CentreIsRed));
 
@@ -160,8 +129,8 @@ TEST_F(ScreenSaverTest, PlaysIntoTheGivenWindowFollowsItsSizeAndStopsOnSigterm) 
 }
 
 TEST_F(ScreenSaverTest, DrawsIntoTheSaverWindowOfTheEnvironmentAlone) {
-    HackProcess hack(VELMORA_SAVER_PROGRAM, {"--screensaver", work.string()},
-                     Environment({"XSCREENSAVER_WINDOW=" + window.HexId()}));
+    ChildProcess hack(VELMORA_SAVER_PROGRAM, {"--screensaver", work.string()},
+                      Environment({"XSCREENSAVER_WINDOW=" + window.HexId()}));
     ASSERT_TRUE(hack.Started());
     ExpectLayoutIn320x200(WaitFor(CentreIsRed));
     ExpectStopsOnSigterm(hack);
@@ -175,17 +144,17 @@ TEST_F(ScreenSaverTest, PassesOverADamagedWorkOfTheFolder) {
     ASSERT_TRUE(velmora::package::WriteFileBytes(works / "a-damaged.spv", damaged));
     ASSERT_TRUE(velmora::package::WriteFileBytes(works / "b-empty.sav", Bytes(64, 0)));
     fs::copy_file(work, works / "c-good.spv");
-    HackProcess hack(VELMORA_SAVER_PROGRAM, {"--screensaver", "--dir", works.string()},
-                     Environment({"XSCREENSAVER_WINDOW=" + window.HexId()}));
+    ChildProcess hack(VELMORA_SAVER_PROGRAM, {"--screensaver", "--dir", works.string()},
+                      Environment({"XSCREENSAVER_WINDOW=" + window.HexId()}));
     ASSERT_TRUE(hack.Started());
     ExpectLayoutIn320x200(WaitFor(CentreIsRed));
     ExpectStopsOnSigterm(hack);
 }
 
 TEST_F(ScreenSaverTest, EndsWhenItsWindowIsGoneAndRefusesAWindowThatIsNot) {
-    HackProcess hack(VELMORA_SAVER_PROGRAM,
-                     {"--screensaver", "-window-id", std::to_string(window.Id()), work.string()},
-                     Environment());
+    ChildProcess hack(VELMORA_SAVER_PROGRAM,
+                      {"--screensaver", "-window-id", std::to_string(window.Id()), work.string()},
+                      Environment());
     ASSERT_TRUE(hack.Started());
     WaitFor(CentreIsRed);
     const unsigned long id = window.Id();
@@ -195,9 +164,9 @@ TEST_F(ScreenSaverTest, EndsWhenItsWindowIsGoneAndRefusesAWindowThatIsNot) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    HackProcess refused(VELMORA_SAVER_PROGRAM,
-                        {"--screensaver", "-window-id", std::to_string(id), work.string()},
-                        Environment());
+    ChildProcess refused(VELMORA_SAVER_PROGRAM,
+                         {"--screensaver", "-window-id", std::to_string(id), work.string()},
+                         Environment());
     ASSERT_TRUE(refused.WaitForExit(5000, status));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);

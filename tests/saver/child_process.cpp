@@ -1,4 +1,4 @@
-#include "hack_process.h"
+#include "child_process.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -11,9 +11,9 @@
 
 extern char** environ;
 
-HackProcess::HackProcess(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::vector<std::string>& set,
-                         const std::vector<std::string>& unset) {
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& set,
+                           const std::vector<std::string>& unset) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
@@ -42,7 +42,7 @@ HackProcess::HackProcess(const std::string& program, const std::vector<std::stri
     }
 }
 
-HackProcess::~HackProcess() {
+ChildProcess::~ChildProcess() {
     if (pid_ > 0 && !reaped_) {
         kill(pid_, SIGKILL);
         int status = 0;
@@ -50,21 +50,25 @@ HackProcess::~HackProcess() {
     }
 }
 
-bool HackProcess::Running() {
+bool ChildProcess::Running() {
     if (pid_ <= 0 || reaped_) {
         return false;
     }
     int status = 0;
-    return waitpid(pid_, &status, WNOHANG) == 0 || (reaped_ = true, false);
+    if (waitpid(pid_, &status, WNOHANG) == 0) {
+        return true;
+    }
+    reaped_ = true;
+    return false;
 }
 
-void HackProcess::Signal(int signal) {
+void ChildProcess::Signal(int signal) {
     if (pid_ > 0 && !reaped_) {
         kill(pid_, signal);
     }
 }
 
-bool HackProcess::WaitForExit(int milliseconds, int& status) {
+bool ChildProcess::WaitForExit(int milliseconds, int& status) {
     if (pid_ <= 0 || reaped_) {
         return false;
     }

@@ -1,0 +1,88 @@
+#include "colour_work.h"
+
+#include "../scene/scene_fixture.h"
+#include "package/display_mode_text.h"
+#include "package/object_data_writer.h"
+#include "package/work_words.h"
+
+namespace {
+
+// Half a second of a 16-bit mono 440 Hz tone as a WAV file.
+velmora::package::Bytes ToneWav() {
+    constexpr uint32_t kRate = 22050;
+    constexpr uint32_t kSamples = kRate / 2;
+    velmora::package::Bytes out;
+    auto text = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+    auto u32 = [&](uint32_t v) {
+        for (int k = 0; k < 4; ++k) {
+            out.push_back(static_cast<uint8_t>(v >> (8 * k)));
+        }
+    };
+    auto u16 = [&](uint32_t v) {
+        out.push_back(static_cast<uint8_t>(v));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    text("RIFF");
+    u32(36 + kSamples * 2);
+    text("WAVE");
+    text("fmt ");
+    u32(16);
+    u16(1);  // PCM
+    u16(1);  // mono
+    u32(kRate);
+    u32(kRate * 2);
+    u16(2);
+    u16(16);
+    text("data");
+    u32(kSamples * 2);
+    for (uint32_t i = 0; i < kSamples; ++i) {
+        // A triangle wave is enough to be heard and needs no floating point.
+        const int32_t phase = static_cast<int32_t>((i * 440 * 4 / kRate) % 4);
+        const int32_t within = static_cast<int32_t>((i * 440 * 4) % kRate) * 8000 / kRate;
+        const int32_t value = phase == 0   ? within
+                              : phase == 1 ? 8000 - within
+                              : phase == 2 ? -within
+                                           : within - 8000;
+        u16(static_cast<uint16_t>(value));
+    }
+    return out;
+}
+
+}  // namespace
+
+velmora::package::Bytes ColourWork(int32_t frameCount, bool withSound) {
+    namespace package = velmora::package;
+    namespace fixture = velmora::scene::testing;
+    package::WorkContent work;
+    package::EnvironmentRecord& environment = work.environment->front();
+    environment.frameCount = frameCount;
+    environment.displayMode = package::DisplayModeText(640, 480, 32);
+    environment.speed = "20";
+    // Background colours are stored with red in the low byte.
+    work.objects->push_back({.id = 0,
+                             .name = "back",
+                             .data = package::BackgroundColourData(0xFF0000),
+                             .kind = std::string(package::kBackgroundColourKind)});
+    work.objects->push_back({.id = 1,
+                             .name = "red",
+                             .data = fixture::SolidBmp(160, 120, kWorkRed),
+                             .kind = "bmp",
+                             .otherData = "GraphicMoveType0,"});
+    // The first key line only sets the start; the picture shows from the second on.
+    package::KeyCommands show = fixture::Key(1);
+    show.show = true;
+    show.move = std::pair{0.0, 0.0};
+    work.world->push_back(
+        {.id = 0, .objectName = "red", .program1 = fixture::VisualScript({fixture::Key(0), show})});
+    if (withSound) {
+        work.objects->push_back({.id = 2, .name = "tone", .data = ToneWav(), .kind = "wav"});
+        package::KeyCommands play = fixture::Key(1);
+        play.loop = true;
+        play.media = package::KeyCommands::Media::Play;
+        work.world->push_back(
+            {.id = 1,
+             .objectName = "tone",
+             .program1 = package::SoundKeyLine(fixture::Key(0)) + package::SoundKeyLine(play)});
+    }
+    return package::EncodeWorkPackage(package::EncodeTableFile(package::WorkTables(work)));
+}
