@@ -1,0 +1,296 @@
+// velmora-tool info, render and thumbnail run as a user runs them, on Works made by the writer;
+// the pixels of rendered frames are checked where the Works' key scripts put their pictures.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "base/cp932.h"
+#include "package/key_script_writer.h"
+#include "package/object_data_writer.h"
+#include "package/work_words.h"
+#include "package/work_writer.h"
+#include "render/surface.h"
+
+extern char** environ;
+
+namespace velmora::package {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr uint32_t kRed = 0x00FF0000;
+constexpr uint32_t kBackground = 0x00102040;  // COLORREF 0x00402010
+
+class EngineCommands : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "velmora-engine-tool-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        fs::create_directories(dir_ / "work");
+        fs::permissions(dir_ / "work", fs::perms::owner_all, fs::perm_options::replace);
+        setenv("VELMORA_WORK_DIR", (dir_ / "work").c_str(), 1);
+        setenv("VELMORA_AUDIO", "null", 1);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    struct Result {
+        int status = -1;
+        std::string out, err;
+    };
+    Result Tool(std::vector<std::string> args) {
+        args.insert(args.begin(), VELMORA_TOOL_PATH);
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        fs::path out = dir_ / "out.txt", err = dir_ / "err.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        pid_t pid = 0;
+        Result result;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        result.out = Text(out);
+        result.err = Text(err);
+        return result;
+    }
+    static std::string Text(const fs::path& path) {
+        auto bytes = ReadFileBytes(path);
+        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+    }
+
+    // A 160 x 120 Work at 10 frames per second: a red 20 x 10 picture moving in a straight line
+    // from the centre at frame 1 to 40 pixels right of it at frame 11, over a colour background.
+    WorkContent MovingWork() {
+        WorkContent work;
+        EnvironmentRecord environment;
+        environment.frameCount = 20;
+        environment.displayMode = DisplayModeText(160, 120, 32);
+        environment.speed = "10";
+        environment.author = base::Utf8ToCp932("作者");
+        work.environment = {{environment}};
+        std::vector<uint8_t> bmp = Bitmap(20, 10, kRed);
+        work.objects = {
+            {{0, "bg", BackgroundColourData(0x00402010), std::string(kBackgroundColourKind), ""},
+             {1, "red", bmp, "bmp", MotionSettings(0)}}};
+        work.world = {{{0, "ev", "red", "", Show(0, 0) + Show(1, 0) + Show(11, 40), {}}}};
+        return work;
+    }
+    static std::string Show(int32_t frame, double x) {
+        KeyCommands key;
+        key.frame = frame;
+        key.show = true;
+        key.move = {x, 0};
+        return VisualKeyLine(key);
+    }
+    static std::vector<uint8_t> Bitmap(int w, int h, uint32_t colour) {
+        std::vector<uint8_t> out = {'B', 'M'};
+        auto put = [&](uint32_t v, int n) {
+            for (int i = 0; i < n; ++i) {
+                out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+            }
+        };
+        int stride = (w * 3 + 3) & ~3;
+        put(54 + stride * h, 4);
+        put(0, 4);
+        put(54, 4);
+        put(40, 4);
+        put(w, 4);
+        put(h, 4);
+        put(1, 2);
+        put(24, 2);
+        for (int i = 0; i < 6; ++i) {
+            put(0, 4);
+        }
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                put(colour, 3);
+            }
+            for (int p = w * 3; p < stride; ++p) {
+                out.push_back(0);
+            }
+        }
+        return out;
+    }
+    fs::path Write(const std::string& name, const WorkContent& work) {
+        Bytes table = EncodeTableFile(WorkTables(work));
+        fs::path path = dir_ / name;
+        WriteFileBytes(path, name.ends_with(".sav") ? table : EncodeWorkPackage(table));
+        return path;
+    }
+    static std::unique_ptr<render::CSurface> Png(const fs::path& path) {
+        auto surface = std::make_unique<render::CSurface>();
+        EXPECT_EQ(surface->LoadPictureFile(path.string(), 32), 0) << path;
+        return surface;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(EngineCommands, RenderWritesTheFramesWhereTheKeysPutThePicture) {
+    fs::path work = Write("moving.spv", MovingWork());
+    std::string pattern = (dir_ / "frames/f%03d.png").string();
+    Result r = Tool({"render", work.string(), "--frames", "1,6,11", "--out", pattern, "--modes",
+                     "160x120x32,640x480x16"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct Case {
+        int frame, centreX;
+    } cases[] = {{1, 80}, {6, 100}, {11, 120}};
+    for (const Case& c : cases) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/f%03d.png", c.frame);
+        auto frame = Png(dir_ / name);
+        ASSERT_EQ(frame->Width(), 160);
+        ASSERT_EQ(frame->Height(), 120);
+        EXPECT_EQ(frame->GetPixel(c.centreX, 60), kRed) << c.frame;
+        EXPECT_EQ(frame->GetPixel(c.centreX + 8, 63), kRed) << c.frame;
+        EXPECT_EQ(frame->GetPixel(c.centreX - 14, 60), kBackground) << c.frame;
+        EXPECT_EQ(frame->GetPixel(c.centreX, 67), kBackground) << c.frame;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "frames/f002.png"));
+
+    // The same arguments give the same pixels.
+    std::string again = (dir_ / "again/f%03d.png").string();
+    ASSERT_EQ(
+        Tool({"render", work.string(), "--frames", "6", "--out", again, "--modes", "160x120x32"})
+            .status,
+        0);
+    EXPECT_EQ(ReadFileBytes(dir_ / "again/f006.png"), ReadFileBytes(dir_ / "frames/f006.png"));
+}
+
+TEST_F(EngineCommands, RenderPresentsIntoAViewWhenAsked) {
+    fs::path work = Write("moving.spv", MovingWork());
+    Result r =
+        Tool({"render", work.string(), "--frames", "1", "--out", (dir_ / "view.png").string(),
+              "--modes", "160x120x32", "--view", "400x300", "--zoom", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto view = Png(dir_ / "view.png");
+    ASSERT_EQ(view->Width(), 400);
+    // The doubled canvas (320 x 240) is centred: its centre, the picture's, at (200, 150).
+    EXPECT_EQ(view->GetPixel(200, 150), kRed);
+    EXPECT_EQ(view->GetPixel(42, 32), kBackground);
+    EXPECT_NE(view->GetPixel(38, 150), kBackground);  // the window colour around the content
+}
+
+TEST_F(EngineCommands, InfoTellsWhatTheLoadMadeAndDumpSeesTheDeletions) {
+    WorkContent work = MovingWork();
+    work.objects->push_back({7, "lost", ToBytes(std::string("C:\\gone\\x.bmp") + '\0'), "bmp", ""});
+    work.world->push_back({5, "ghost", "nobody", "", Show(1, 0), {}});
+    fs::path spv = Write("records.spv", work);
+    Result r = Tool({"info", spv.string(), "--json", "--modes", "160x120x32"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    json info = json::parse(r.out);
+    EXPECT_EQ(info["mediaKind"], 1);
+    EXPECT_EQ(info["extracted"], true);
+    const json& e = info["environment"];
+    EXPECT_EQ(e["lastFrame"], 20);
+    EXPECT_DOUBLE_EQ(e["speed"].get<double>(), 10.0);
+    EXPECT_DOUBLE_EQ(e["msPerFrame"].get<double>(), 100.0);
+    EXPECT_EQ(e["oneFramePerTick"], false);
+    EXPECT_EQ(e["displayMode"], "横160, 縦120, 色ビット32");
+    EXPECT_EQ(e["contentWidth"], 160);
+    EXPECT_EQ(e["contentHeight"], 120);
+    EXPECT_EQ(e["colourBits"], 32);
+    EXPECT_EQ(e["authoredMode"], json::array({0, 0, 0}));
+    EXPECT_EQ(e["author"], "作者");
+    ASSERT_EQ(info["items"].size(), 2u);
+    EXPECT_EQ(info["items"][1], json({{"id", 1},
+                                      {"name", "red"},
+                                      {"kind", "bmp"},
+                                      {"objectKind", 0},
+                                      {"width", 20},
+                                      {"height", 10}}));
+    ASSERT_EQ(info["tracks"].size(), 1u);
+    EXPECT_EQ(info["tracks"][0],
+              json({{"id", 0}, {"event", "ev"}, {"object", "red"}, {"keyCount", 3}}));
+    EXPECT_EQ(info["background"],
+              json({{"kind", 0}, {"fillColour", 0x00402010}, {"displayMode", 0}}));
+
+    // The cache lost the object that could not be built and the record naming nothing. (dump
+    // reads table files by their .sav name.)
+    fs::copy_file(info["tableFile"].get<std::string>(), dir_ / "cache.sav");
+    Result dump = Tool({"dump", (dir_ / "cache.sav").string(), "--json"});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    std::map<std::string, int> counts;
+    json tables = json::parse(dump.out)["tables"];
+    for (const json& table : tables) {
+        counts[table["name"].get<std::string>()] = table["recordCount"].get<int>();
+    }
+    EXPECT_EQ(counts["[オブジェクト　テーブル]"], 2);
+    EXPECT_EQ(counts["[ワールド　オブジェクト　テーブル]"], 1);
+
+    // A second look reads the cache as it was left.
+    EXPECT_EQ(json::parse(
+                  Tool({"info", spv.string(), "--json", "--modes", "160x120x32"}).out)["extracted"],
+              false);
+}
+
+TEST_F(EngineCommands, ASavIsOnlyRead) {
+    WorkContent work = MovingWork();
+    work.objects->push_back({7, "lost", ToBytes(std::string("C:\\gone\\x.bmp") + '\0'), "bmp", ""});
+    fs::path sav = Write("mine.sav", work);
+    auto before = ReadFileBytes(sav);
+    Result r = Tool({"info", sav.string(), "--json", "--modes", "160x120x32"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(json::parse(r.out)["items"].size(), 2u);
+    EXPECT_EQ(ReadFileBytes(sav), before);
+}
+
+TEST_F(EngineCommands, ThumbnailScalesARepresentativeFrame) {
+    fs::path work = Write("moving.spv", MovingWork());
+    fs::path out = dir_ / "thumb.png";
+    Result r = Tool({"thumbnail", work.string(), out.string(), "--size", "80"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto thumb = Png(out);
+    // 160 x 120 shown in the first default mode (640 x 480) and scaled to fit 80: 80 x 60.
+    EXPECT_EQ(thumb->Width(), 80);
+    EXPECT_EQ(thumb->Height(), 60);
+}
+
+TEST_F(EngineCommands, ExitStatuses) {
+    fs::path work = Write("moving.spv", MovingWork());
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"info"}, 2},
+        {{"info", work.string(), "--bogus"}, 2},
+        {{"info", work.string(), "--modes", "640x480"}, 2},
+        {{"render", work.string(), "--frames", "1-3", "--out", "x.png"}, 2},
+        {{"render", work.string(), "--frames", "0", "--out", "f%d.png"}, 2},
+        {{"render", work.string(), "--frames", "21", "--out", "f%d.png"}, 2},
+        {{"render", work.string(), "--frames", "1", "--out", "f%s.png"}, 2},
+        {{"render", work.string(), "--frames", "1", "--out", "f.png", "--zoom", "2"}, 2},
+        {{"render", work.string(), "--frames", "1", "--out", "f.png", "--time", "noon"}, 2},
+        {{"info", (dir_ / "missing.spv").string()}, 1},
+        {{"thumbnail", work.string()}, 2},
+    };
+    for (const Case& c : cases) {
+        Result r = Tool(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.back() << ": " << r.err;
+        EXPECT_FALSE(r.err.empty()) << c.args.back();
+    }
+    WriteFileBytes(dir_ / "corrupt.spv", ToBytes("garbage without any marker at all....END"));
+    Result corrupt = Tool({"info", (dir_ / "corrupt.spv").string()});
+    EXPECT_EQ(corrupt.status, 249);  // -7 as a process status
+    EXPECT_NE(corrupt.err.find("のプログラムは壊れています。"), std::string::npos) << corrupt.err;
+}
+
+}  // namespace
+}  // namespace velmora::package
