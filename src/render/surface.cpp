@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "render/row_sampler.h"
 #include "render/vector_clones.h"
 
 namespace velmora::render {
@@ -139,25 +140,6 @@ VELMORA_VECTOR_CLONES void CopyRowKeyed(std::uint32_t* __restrict dst,
     for (std::int64_t i = 0; i < n; ++i) {
         const std::uint32_t v = src[i];
         dst[i] = ((v & kColourBits) != k) ? v : dst[i];
-    }
-}
-
-VELMORA_VECTOR_CLONES void SampleRowKeyed(std::uint32_t* __restrict dst,
-                                          const std::uint32_t* __restrict src,
-                                          const std::int32_t* __restrict columns, std::int64_t n,
-                                          std::uint32_t key) {
-    const std::uint32_t k = key & kColourBits;
-    for (std::int64_t i = 0; i < n; ++i) {
-        const std::uint32_t v = src[columns[i]];
-        dst[i] = ((v & kColourBits) != k) ? v : dst[i];
-    }
-}
-
-VELMORA_VECTOR_CLONES void SampleRow(std::uint32_t* __restrict dst,
-                                     const std::uint32_t* __restrict src,
-                                     const std::int32_t* __restrict columns, std::int64_t n) {
-    for (std::int64_t i = 0; i < n; ++i) {
-        dst[i] = src[columns[i]];
     }
 }
 
@@ -433,21 +415,34 @@ std::int32_t CSurface::CopyRect(CSurface& target, const Rect& destination, const
         columns[static_cast<std::size_t>(i)] =
             static_cast<std::int32_t>(ax.mirror ? ax.src + sw - 1 - offset : ax.src + offset);
     }
-    const std::int32_t* columnMap = columns.data();
+    static RowSampler sampler;
+    sampler.Prepare(columns.data(), w, Width());
+    // Drawing a surface scaled onto itself samples a copy of it.
+    CSurface copy(ScratchTag{});
+    const CSurface* from = this;
+    if (&target == this) {
+        if (!copy.GrowTo(Width(), Height())) {
+            return Finish(surface_result::kScratchNotMade);
+        }
+        for (std::int32_t y = 0; y < Height(); ++y) {
+            std::memcpy(copy.Row(y), Row(y), static_cast<std::size_t>(Width()) * 4);
+        }
+        from = &copy;
+    }
     std::int64_t previousRow = -1;
     const std::uint32_t* previousDst = nullptr;
     for (std::int64_t j = 0; j < h; ++j) {
         const std::int64_t offset = j * sh / h;
         const std::int64_t row = ay.mirror ? ay.src + sh - 1 - offset : ay.src + offset;
         std::uint32_t* dst = target.Row(static_cast<std::int32_t>(ay.dst + j)) + ax.dst;
-        const std::uint32_t* src = Row(static_cast<std::int32_t>(row));
+        const std::uint32_t* src = from->Row(static_cast<std::int32_t>(row));
         if (transparent) {
-            SampleRowKeyed(dst, src, columnMap, w, key);
+            sampler.SampleKeyed(dst, src, key);
         } else if (row == previousRow) {
             // A repeated source row gives the same destination row again.
             std::memcpy(dst, previousDst, static_cast<std::size_t>(w) * sizeof(std::uint32_t));
         } else {
-            SampleRow(dst, src, columnMap, w);
+            sampler.Sample(dst, src);
             previousRow = row;
             previousDst = dst;
         }

@@ -145,7 +145,14 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"halfScale", {1, 2, 50, 40}, {0, 0, 100, 80}},
                       CopyCase{"sourcePastPicture", {0, 0, 40, 40}, {80, 60, 40, 40}},
                       CopyCase{"sourceLeftOfPicture", {0, 0, 40, 40}, {-10, -20, 40, 40}},
-                      CopyCase{"mirroredSourcePastPicture", {40, 0, -40, 40}, {80, 60, 40, 40}}),
+                      CopyCase{"mirroredSourcePastPicture", {40, 0, -40, 40}, {80, 60, 40, 40}},
+                      // Scales around the eight-pixel windows of vector sampling: some blocks
+                      // fit a window, some do not; narrow sources at the picture's right edge.
+                      CopyCase{"slightlyReduced", {0, 0, 60, 40}, {0, 0, 66, 44}},
+                      CopyCase{"reducedByAThird", {0, 0, 60, 40}, {5, 3, 78, 52}},
+                      CopyCase{"mirroredEnlarged", {63, 0, -60, 40}, {10, 10, 23, 17}},
+                      CopyCase{"rightEdgeEnlarged", {0, 0, 64, 10}, {95, 0, 5, 5}},
+                      CopyCase{"oneColumnStretched", {3, 0, 61, 48}, {99, 79, 1, 1}}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
 
 TEST(SurfaceTest, MirroredDrawOffTheLeftShowsTheLeftColumnsMirrored) {
@@ -173,6 +180,15 @@ TEST(SurfaceTest, ScaledDrawOffTheLeftStartsAtSourceColumnTen) {
         ASSERT_EQ(canvas.GetPixel(x, 0), Marker(10 + x / 2, 0)) << x;
     }
     EXPECT_EQ(canvas.GetPixel(80, 0), 0u);
+
+    // An odd cut: the source loses trunc(21 / 2) = 10 columns and the remaining 40 are spread
+    // over the 79 visible ones.
+    canvas.FillColour(0);
+    ASSERT_EQ(picture.DrawSurface(canvas, {-21, 0, 100, 80}, {0, 0, 50, 40}), 0);
+    for (const std::int32_t x : {0, 1, 2, 40, 77, 78}) {
+        EXPECT_EQ(canvas.GetPixel(x, 0), Marker(10 + x * 40 / 79, 0)) << x;
+    }
+    EXPECT_EQ(canvas.GetPixel(79, 0), 0u);
 }
 
 TEST(SurfaceTest, KeyedDrawKeepsTargetWhereSourceEqualsKey) {
