@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -50,6 +51,16 @@ class ChunkReader {
         return kInflateDone;
     }
 
+    int64_t Position() const { return position_; }
+    int64_t End() const { return end_; }
+    int Skip(uint32_t size) {
+        if (position_ + size > end_) {
+            return kInflateChunkFailed;
+        }
+        position_ += size;
+        return kInflateDone;
+    }
+
     // The next chunk into `buffer`; its length in `length`. A length above `limit` or beyond
     // the range fails before anything is allocated for it.
     int Next(uint32_t limit, Buffer& buffer, uint32_t& length) {
@@ -78,7 +89,6 @@ struct Slot {
     Buffer out;
     uLongf outLength = 0;
     int status = kInflateDone;
-    bool ready = false;
 };
 
 void InflateSlot(Slot& slot, uint32_t capacity) {
@@ -88,10 +98,10 @@ void InflateSlot(Slot& slot, uint32_t capacity) {
     slot.status = z == Z_OK ? kInflateDone : kInflateChunkFailed;
 }
 
+// Inflates `count` chunks one by one, writing from `written` on; `written` ends past the output.
 int InflateSequentially(ChunkReader& reader, uint64_t count, uint32_t capacity,
-                        RandomAccessFile& target) {
+                        RandomAccessFile& target, int64_t& written) {
     Slot slot;
-    int64_t written = 0;
     for (uint64_t i = 0; i < count; ++i) {
         if (int r = reader.Next(capacity, slot.in, slot.inLength)) {
             return r;
@@ -108,92 +118,209 @@ int InflateSequentially(ChunkReader& reader, uint64_t count, uint32_t capacity,
     return kInflateDone;
 }
 
-// Chunks in flight at most use this much buffer memory (a damaged header with a huge chunk
-// length gets fewer slots, never more memory).
-constexpr size_t kRingMemoryLimit = size_t{512} << 20;
+// The same with one inflating thread, while a second one writes the chunk before: the copy into
+// the file no longer adds to the inflation time. Two slots, so memory stays at 4 (C + 1024).
+int InflateWithWriter(ChunkReader& reader, uint64_t count, uint32_t capacity,
+                      RandomAccessFile& target) {
+    Slot slots[2];
+    std::mutex mutex;
+    std::condition_variable changed;
+    Slot* pending = nullptr;  // handed to the writer, not yet written
+    bool stopping = false;
+    bool writeFailed = false;
+    int64_t written = 0;
+    std::jthread writer([&] {
+        std::unique_lock lock(mutex);
+        while (true) {
+            changed.wait(lock, [&] { return stopping || pending != nullptr; });
+            if (pending == nullptr) {
+                return;
+            }
+            Slot* slot = pending;
+            lock.unlock();
+            bool ok = target.WriteAt(written, slot->out.data.get(), slot->outLength);
+            lock.lock();
+            written += static_cast<int64_t>(slot->outLength);
+            writeFailed = writeFailed || !ok;
+            pending = nullptr;
+            changed.notify_all();
+        }
+    });
+    auto waitForWriter = [&] {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return pending == nullptr; });
+        return !writeFailed;
+    };
+    int result = kInflateDone;
+    for (uint64_t i = 0; i < count && result == kInflateDone; ++i) {
+        Slot& slot = slots[i % 2];  // the writer holds at most the other one
+        result = reader.Next(capacity, slot.in, slot.inLength);
+        if (result != kInflateDone) {
+            break;
+        }
+        InflateSlot(slot, capacity);
+        if (!waitForWriter()) {
+            result = kInflatePlatformError;
+        } else if (slot.status != kInflateDone) {
+            result = slot.status;
+        } else {
+            std::lock_guard lock(mutex);
+            pending = &slot;
+            changed.notify_all();
+        }
+    }
+    if (!waitForWriter() && result == kInflateDone) {
+        result = kInflatePlatformError;
+    }
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    changed.notify_all();
+    return result;
+}
 
-// Reads chunks ahead into a ring of 2 x threads slots, inflates them on the workers and writes
-// them in order: the output is the sequential one, and memory stays at the ring's buffers.
-int InflateInParallel(ChunkReader& reader, uint64_t count, uint32_t capacity,
-                      RandomAccessFile& target, unsigned threads) {
-    size_t ring =
-        std::clamp<size_t>(kRingMemoryLimit / (2 * size_t{capacity}), 2, 2 * size_t{threads});
-    std::vector<Slot> slots(ring);
+// One chunk handed to the workers: where its compressed bytes lie and what became of it.
+struct Job {
+    uint64_t index = 0;
+    int64_t offset = 0;  // of the compressed bytes, after the length word
+    uint32_t length = 0;
+    int status = kInflateDone;
+    bool fullSize = false;  // inflated to its regular size and written in place
+    bool done = false;
+};
+
+// Every chunk but the last inflates to exactly C bytes, so a regular chunk's place in the output
+// is known before the chunks before it are done: the workers read, inflate and write their
+// chunks on their own file handles, in any order. The main thread reads only the length words
+// and follows completion in order; at the first damaged chunk everything after the chunks before
+// it is cut off, and from an irregular chunk on (one that inflates short, which the format
+// allows) the rest is inflated one by one, so the output is always the sequential one. Memory:
+// two buffers of C + 1024 per worker.
+int InflateInParallel(ChunkReader& reader, RandomAccessFile& source, uint64_t total,
+                      uint32_t chunkLength, uint64_t count, RandomAccessFile& target,
+                      unsigned threads) {
+    const uint32_t capacity = chunkLength + kChunkSlack;
+    std::vector<Job> ring(4 * size_t{threads});
     std::mutex mutex;
     std::condition_variable workReady;
-    std::condition_variable slotDone;
-    std::deque<Slot*> queue;
+    std::condition_variable jobDone;
+    std::deque<Job*> queue;
     bool stopping = false;
+    bool openFailed = false;
 
     std::vector<std::jthread> workers;
-    auto stop = [&] {
-        {
-            std::lock_guard lock(mutex);
-            stopping = true;
-        }
-        workReady.notify_all();
-        workers.clear();  // joins; a worker finishes the chunk it holds first
-    };
     for (unsigned t = 0; t < threads; ++t) {
         workers.emplace_back([&] {
+            RandomAccessFile in;
+            RandomAccessFile out;
+            Slot slot;
+            bool usable = in.Open(source.Path(), RandomAccessFile::Mode::Read) &&
+                          out.Open(target.Path(), RandomAccessFile::Mode::ReadWriteCreate);
             std::unique_lock lock(mutex);
+            openFailed = openFailed || !usable;
             while (true) {
                 workReady.wait(lock, [&] { return stopping || !queue.empty(); });
                 if (stopping) {
                     return;
                 }
-                Slot* slot = queue.front();
+                Job* job = queue.front();
                 queue.pop_front();
                 lock.unlock();
-                InflateSlot(*slot, capacity);
+                slot.in.Reserve(job->length);
+                int status = kInflatePlatformError;
+                bool fullSize = false;
+                if (usable && in.ReadAt(job->offset, slot.in.data.get(), job->length) ==
+                                  static_cast<int64_t>(job->length)) {
+                    slot.inLength = job->length;
+                    InflateSlot(slot, capacity);
+                    status = slot.status;
+                    uint64_t expected = job->index + 1 < count
+                                            ? chunkLength
+                                            : total - (count - 1) * uint64_t{chunkLength};
+                    if (status == kInflateDone && slot.outLength == expected) {
+                        fullSize = true;
+                        if (!out.WriteAt(static_cast<int64_t>(job->index * chunkLength),
+                                         slot.out.data.get(), slot.outLength)) {
+                            status = kInflatePlatformError;
+                        }
+                    }
+                }
                 lock.lock();
-                slot->ready = true;
-                slotDone.notify_all();
+                job->status = status;
+                job->fullSize = fullSize;
+                job->done = true;
+                jobDone.notify_all();
             }
         });
     }
 
-    uint64_t read = 0;
-    uint64_t written = 0;
-    int64_t offset = 0;
-    int inputResult = kInflateDone;
+    uint64_t issued = 0;
+    uint64_t completed = 0;
+    int scanResult = kInflateDone;
     int result = kInflateDone;
-    while (written < count) {
-        while (inputResult == kInflateDone && read < count && read - written < slots.size()) {
-            Slot& slot = slots[read % slots.size()];
-            inputResult = reader.Next(capacity, slot.in, slot.inLength);
-            if (inputResult != kInflateDone) {
+    std::optional<Job> irregular;
+    while (completed < count) {
+        while (scanResult == kInflateDone && issued < count && issued - completed < ring.size()) {
+            uint8_t word[4];
+            scanResult = reader.Read(word, 4);
+            if (scanResult != kInflateDone) {
                 break;
             }
+            uint32_t length = ReadU32(word);
+            int64_t at = reader.Position();
+            if (length > capacity || reader.Skip(length) != kInflateDone) {
+                scanResult = kInflateChunkFailed;
+                break;
+            }
+            Job& job = ring[issued % ring.size()];
             {
                 std::lock_guard lock(mutex);
-                slot.ready = false;
-                queue.push_back(&slot);
+                job = Job{issued, at, length};
+                queue.push_back(&job);
             }
             workReady.notify_one();
-            ++read;
+            ++issued;
         }
-        if (written == read) {
-            result = inputResult;  // the next chunk could not be read
+        if (completed == issued) {
+            result = scanResult;
             break;
         }
-        Slot& slot = slots[written % slots.size()];
+        Job& job = ring[completed % ring.size()];
         {
             std::unique_lock lock(mutex);
-            slotDone.wait(lock, [&] { return slot.ready; });
+            jobDone.wait(lock, [&] { return job.done; });
         }
-        if (slot.status != kInflateDone) {
-            result = slot.status;
+        if (job.status != kInflateDone) {
+            result = job.status;
             break;
         }
-        if (!target.WriteAt(offset, slot.out.data.get(), slot.outLength)) {
-            result = kInflatePlatformError;
+        if (!job.fullSize) {
+            irregular = job;
             break;
         }
-        offset += static_cast<int64_t>(slot.outLength);
-        ++written;
+        ++completed;
     }
-    stop();
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    workReady.notify_all();
+    workers.clear();  // joins; each worker's handles are closed, its writes flushed
+    if (openFailed && result == kInflateDone && !irregular) {
+        result = kInflatePlatformError;
+    }
+
+    int64_t outputEnd = static_cast<int64_t>(completed * chunkLength);
+    if (irregular) {
+        ChunkReader rest(source, irregular->offset - 4, reader.End());
+        result = InflateSequentially(rest, count - irregular->index, capacity, target, outputEnd);
+    } else if (result == kInflateDone) {
+        outputEnd = static_cast<int64_t>(total);
+    }
+    if (!target.Truncate(outputEnd) && result == kInflateDone) {
+        result = kInflatePlatformError;
+    }
     return result;
 }
 
@@ -216,8 +343,9 @@ int InflateStreamRange(RandomAccessFile& source, int64_t begin, int64_t end,
     unsigned threads =
         options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::min<uint64_t>(threads, count));
-    int result = threads <= 1 ? InflateSequentially(reader, count, capacity, target)
-                              : InflateInParallel(reader, count, capacity, target, threads);
+    int result = threads <= 1 ? InflateWithWriter(reader, count, capacity, target)
+                              : InflateInParallel(reader, source, total, chunkLength, count, target,
+                                                  threads);
     if (!target.Flush() && result == kInflateDone) {
         result = kInflatePlatformError;
     }
@@ -231,7 +359,8 @@ int InflateStream(const std::filesystem::path& source, const std::filesystem::pa
         return kInflateSourceMissing;
     }
     RandomAccessFile in;
-    if (!in.Open(source, RandomAccessFile::Mode::Read)) {
+    if (std::filesystem::is_directory(source, error) ||
+        !in.Open(source, RandomAccessFile::Mode::Read)) {
         return kInflateSourceUnreadable;
     }
     RandomAccessFile out;

@@ -21,13 +21,14 @@ bool RandomAccessFile::Open(const std::filesystem::path& path, Mode mode) {
     Close();
     path_ = path;
     switch (mode) {
-        case Mode::Read: {
-            std::error_code error;
-            if (!std::filesystem::is_directory(path, error)) {  // a folder opens, but never reads
-                file_ = std::fopen(path.c_str(), "rb");
+        case Mode::Read:
+            // Unbuffered: reads are of whole chunks or a few bytes far apart, and a buffer would
+            // only add a copy and a look-up of the file.
+            file_ = std::fopen(path.c_str(), "rb");
+            if (file_ != nullptr) {
+                std::setvbuf(file_, nullptr, _IONBF, 0);
             }
             break;
-        }
         case Mode::ReadWriteCreate:
             file_ = std::fopen(path.c_str(), "r+b");
             if (file_ == nullptr) {

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include "base/file_time.h"
 #include "base/path.h"
@@ -72,15 +70,13 @@ bool HasDoubledMarker(RandomAccessFile& file, int64_t length) {
     return false;
 }
 
+// The package a cache was made from: its full path (made absolute, not resolved, so that the
+// check stays a few look-ups) and its size. The time is the cache file's own.
 std::string IdentityOf(const fs::path& package) {
     std::error_code error;
-    fs::path full = fs::weakly_canonical(fs::absolute(package, error), error);
+    fs::path full = fs::absolute(package, error).lexically_normal();
     uintmax_t size = fs::file_size(package, error);
-    std::ostringstream text;
-    text << "size " << (error ? 0 : size) << "\n"
-         << "time " << base::FileModifiedSeconds(package).value_or(0) << "\n"
-         << "path " << full.string() << "\n";
-    return text.str();
+    return "size " + std::to_string(error ? 0 : size) + "\npath " + full.string() + "\n";
 }
 
 fs::path IdentityFile(const fs::path& cache) {
@@ -88,9 +84,18 @@ fs::path IdentityFile(const fs::path& cache) {
 }
 
 std::string ReadSmallFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return text.substr(0, 1 << 16);
+    RandomAccessFile file;
+    char buffer[4096];
+    int64_t n =
+        file.Open(path, RandomAccessFile::Mode::Read) ? file.ReadAt(0, buffer, sizeof buffer) : 0;
+    return std::string(buffer, static_cast<size_t>(std::max<int64_t>(n, 0)));
+}
+
+bool CacheMatches(const fs::path& package, std::optional<int64_t> packageTime,
+                  const fs::path& cache) {
+    auto cacheTime = base::FileModifiedSeconds(cache);
+    return packageTime && cacheTime && *packageTime == *cacheTime &&
+           ReadSmallFile(IdentityFile(cache)) == IdentityOf(package);
 }
 
 // A new file beside `target`, named after it with a random suffix, opened exclusively.
@@ -163,10 +168,7 @@ fs::path CacheFileFor(const fs::path& package, const fs::path& workFolder) {
 }
 
 bool IsCacheCurrent(const fs::path& package, const fs::path& cache) {
-    auto packageTime = base::FileModifiedSeconds(package);
-    auto cacheTime = base::FileModifiedSeconds(cache);
-    return packageTime && cacheTime && *packageTime == *cacheTime &&
-           ReadSmallFile(IdentityFile(cache)) == IdentityOf(package);
+    return CacheMatches(package, base::FileModifiedSeconds(package), cache);
 }
 
 std::optional<base::Fatal> CheckPackage(const fs::path& path, const PackageSettings& settings) {
@@ -278,7 +280,7 @@ std::variant<PreparedTableFile, base::Fatal> PrepareTableFile(const fs::path& pa
     if (!packageTime) {
         return PreparedTableFile{kPackageMissing, {}};
     }
-    if (!IsCacheCurrent(path, cache)) {
+    if (!CacheMatches(path, packageTime, cache)) {
         ExtractOutcome outcome = ExtractPackage(path, cache, *packageTime, settings);
         if (outcome.fatal) {
             return *outcome.fatal;

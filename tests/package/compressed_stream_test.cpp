@@ -92,6 +92,31 @@ TEST(InflateStream, DamagedStreamsGiveTheirCodeAndKeepTheChunksBefore) {
     }
 }
 
+// The format lets a chunk inflate to less than C: everything after it moves up, with any number
+// of threads.
+TEST(InflateStream, AShortChunkMovesTheRestUp) {
+    const uint32_t chunk = 4096;
+    Bytes data = Sample(chunk * 6);
+    std::vector<size_t> sizes = {chunk, chunk, chunk / 2, chunk, chunk, 100};
+    Bytes stream = EncodeCompressedStream({}, {.chunkLength = chunk});
+    StoreU32(stream.data() + 8, chunk * 6);  // T claims six full chunks
+    Bytes expected;
+    size_t at = 0;
+    for (size_t size : sizes) {
+        Bytes piece(data.begin() + at, data.begin() + at + size);
+        Bytes one = EncodeCompressedStream(piece, {.chunkLength = chunk});
+        stream.insert(stream.end(), one.begin() + kStreamHeaderSize, one.end());
+        expected.insert(expected.end(), piece.begin(), piece.end());
+        at += size;
+    }
+    TempFolder dir;
+    ASSERT_TRUE(WriteFileBytes(dir / "s.dlh", stream));
+    for (unsigned threads : {1u, 2u, 8u}) {
+        EXPECT_EQ(InflateStream(dir / "s.dlh", dir / "t.pdh", {threads}), kInflateDone);
+        EXPECT_TRUE(FileBytes(dir / "t.pdh") == expected) << threads;
+    }
+}
+
 TEST(InflateStream, MissingSourceAndUncreatableTarget) {
     TempFolder dir;
     EXPECT_EQ(InflateStream(dir / "none.dlh", dir / "t.pdh"), kInflateSourceMissing);
