@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Outcome one = Inflate(source, folder / "one.pdh", 1);
     const Outcome three = Inflate(source, folder / "three.pdh", 3);
     if (one.result != three.result || one.bytes != three.bytes || !one.bytes) {
-        __builtin_trap();
+        velmora::fuzz::CheckFailed("one thread and three give different results or bytes");
     }
     if (size >= p::kStreamHeaderSize) {
         const uint64_t total = p::ReadU64(data + 8);
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const uint64_t chunks = total / chunk + (total % chunk != 0 ? 1 : 0);
             if (chunks < (uint64_t{1} << 40) &&
                 one.bytes->size() > chunks * (uint64_t{chunk} + p::kChunkSlack)) {
-                __builtin_trap();
+                velmora::fuzz::CheckFailed("more bytes than the chunks can hold");
             }
         }
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "fuzz_support.h"
 #include "render/dib_bitmap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t w = dib.Width();
     const int32_t h = dib.Height();
     if (w <= 0 || h <= 0) {
-        __builtin_trap();  // a loaded picture has pixels
+        velmora::fuzz::CheckFailed("a loaded picture has pixels");
     }
     dib.PixelAt(0, 0);
     dib.PixelAt(w - 1, h - 1);

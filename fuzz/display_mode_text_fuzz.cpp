@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const velmora::package::DisplayModeNumbers reread =
         velmora::package::ReadDisplayModeText(again);
     if (reread.width != mode.width || reread.height != mode.height || reread.bits != mode.bits) {
-        __builtin_trap();
+        velmora::fuzz::CheckFailed("the mode read does not read back the same");
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "fuzz_support.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -58,6 +59,11 @@ std::span<const uint8_t> FuzzInput::Rest() {
     const auto piece = bytes_;
     bytes_ = {};
     return piece;
+}
+
+void CheckFailed(const char* what) {
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::abort();
 }
 
 namespace {

@@ -39,6 +39,9 @@ inline std::string_view AsText(std::span<const uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// A broken promise of the code under test: says which and aborts, so the fuzzer keeps the input.
+[[noreturn]] void CheckFailed(const char* what);
+
 // A folder of this process only (mode 0700, made on first use, removed at exit). Also makes it
 // the private work folder (VELMORA_WORK_DIR), so caches and temporary copies land there.
 const std::filesystem::path& ScratchFolder();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "render/dib_bitmap.h"
 #include "render/gif_decoder.h"
 
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (counter.FrameStride() < static_cast<uint32_t>(counter.FrameWidth())) {
-        __builtin_trap();  // a row must hold the frame's width of 8-bit pixels
+        velmora::fuzz::CheckFailed("a row must hold the frame's width of 8-bit pixels");
     }
     r::CGifDecoder decoder;
     std::vector<uint8_t> pixels(pixelBytes);

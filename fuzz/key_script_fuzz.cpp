@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     table.Parse(script);
     if (table.keyCount != static_cast<int32_t>(table.keyLines.size()) ||
         table.keyLines.size() != table.keyFrames.size()) {
-        __builtin_trap();  // the three members must agree
+        velmora::fuzz::CheckFailed("the three members must agree");
     }
     const std::vector<int32_t> frames = FramesOf(table);
     for (int32_t frame : frames) {

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     velmora::base::ProcessTempFileList().PurgeTempFiles();
     const auto after = velmora::package::ReadFileBytes(work);
     if (!after || !std::equal(after->begin(), after->end(), data, data + size)) {
-        __builtin_trap();  // the user's .sav is never written
+        velmora::fuzz::CheckFailed("the user's .sav is never written");
     }
     return 0;
 }

@@ -41,11 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto prepared = p::PrepareTableFile(package, settings);
     const auto* table = std::get_if<p::PreparedTableFile>(&prepared);
     if (checkFatal && table) {
-        __builtin_trap();  // a package that fails the check is never used
+        velmora::fuzz::CheckFailed("a package that fails the check is never used");
     }
     const auto after = p::ReadFileBytes(package);
     if (!after || !std::equal(after->begin(), after->end(), bytes.begin(), bytes.end())) {
-        __builtin_trap();  // the user's package is only read
+        velmora::fuzz::CheckFailed("the user's package is only read");
     }
     if (!table || table->code != 0) {
         return 0;
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto* second = std::get_if<p::PreparedTableFile>(&again);
     if (!second || second->tableFile != table->tableFile ||
         p::ReadFileBytes(second->tableFile) != first) {
-        __builtin_trap();
+        velmora::fuzz::CheckFailed("opening the package again gives another table file");
     }
     return 0;
 }

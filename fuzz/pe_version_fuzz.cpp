@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           (strings->fileDescription == p::kProjectDescription ||
                            strings->fileDescription == p::kScreenSaverDescription);
     if (isPackage != expected) {
-        __builtin_trap();
+        velmora::fuzz::CheckFailed("the package test disagrees with the two strings");
     }
     return 0;
 }

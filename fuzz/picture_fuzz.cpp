@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r::CSurface surface;
     if (surface.LoadPictureBytes(bytes.data(), bytes.size(), depth) == 0) {
         if (surface.Width() <= 0 || surface.Height() <= 0) {
-            __builtin_trap();  // a loaded picture has pixels
+            velmora::fuzz::CheckFailed("a loaded picture has pixels");
         }
         surface.GetPixel(surface.Width() - 1, surface.Height() - 1);
     }
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         picture = {};
         if (decode(bytes.data(), bytes.size(), picture) &&
             picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height) {
-            __builtin_trap();
+            velmora::fuzz::CheckFailed("a decoded picture has not width x height pixels");
         }
     }
     return 0;

@@ -29,7 +29,7 @@ void Walk(p::TableFileRecordset& table) {
     }
     for (int32_t steps = 0; !table.IsEOF(); ++steps) {
         if (steps > table.RecordCount()) {
-            __builtin_trap();
+            velmora::fuzz::CheckFailed("the cursor must reach the end after record-count moves");
         }
         table.MoveNext();
     }
@@ -80,13 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const p::AppliedEnvironment& a = first.applied;
             if (a.contentWidth <= 0 || a.contentHeight <= 0 || !(a.msPerFrame > 0) ||
                 !std::isfinite(a.msPerFrame)) {
-                __builtin_trap();
+                velmora::fuzz::CheckFailed("the applied canvas or frame time is unusable");
             }
             const Choice second = OpenEnvironment(file, modes, scale);
             if (!second.made || second.applied.contentWidth != a.contentWidth ||
                 second.applied.contentHeight != a.contentHeight ||
                 second.applied.colourBits != a.colourBits) {
-                __builtin_trap();  // the choice written back is the choice read again
+                velmora::fuzz::CheckFailed("the choice written back is the choice read again");
             }
         }
         p::ObjectTableSection objects;

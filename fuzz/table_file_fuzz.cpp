@@ -4,15 +4,18 @@
 //
 // Input: one control byte (bits 0-2 the table and field list, bits 3-5 which writes to make),
 // then the file's bytes. Checks: a walk ends after at most record-count steps; a file that is
-// not a table file is left exactly as it was; after writes that succeeded, the table reads back
-// without being found damaged.
+// not a table file is left exactly as it was; after writes that succeeded on a file without
+// damage, the table reads back without being found damaged.
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "fuzz_support.h"
+#include "package/table_file_reader.h"
 #include "package/table_file_recordset.h"
 #include "package/work_words.h"
 #include "package/work_writer.h"
@@ -32,6 +35,44 @@ struct Layout {
     std::string_view tableName;
     std::vector<p::FieldBinding> fields;
 };
+
+std::vector<p::FieldType> TypesOf(const std::vector<p::FieldBinding>& fields) {
+    std::vector<p::FieldType> types;
+    for (const p::FieldBinding& field : fields) {
+        types.push_back(field.type());
+    }
+    return types;
+}
+
+// Whether every table's records lie inside its own area and the cursor's table holds records
+// whose fields fit them. Only of such a file can the cursor promise that what it writes reads
+// back: in a damaged record the fields run on into whatever follows it.
+bool WellFormed(std::span<const uint8_t> file, const Layout& layout) {
+    const auto parsed = p::ParseTableFile(file);
+    const auto* view = std::get_if<p::TableFileView>(&parsed);
+    if (!view) {
+        return false;
+    }
+    bool cursorTableSeen = false;
+    const std::vector<p::FieldType> types = TypesOf(layout.fields);
+    for (const p::TableView& table : view->tables) {
+        const int64_t areaEnd = table.areaStart + table.dataSize;
+        if (!table.error.empty() || table.recordCount < 0 ||
+            areaEnd > static_cast<int64_t>(file.size()) ||
+            (table.recordCount > 0 && table.dataSize < 4)) {
+            return false;
+        }
+        const bool cursorTable = !cursorTableSeen && table.name.starts_with(layout.tableName);
+        cursorTableSeen = cursorTableSeen || cursorTable;
+        for (const p::RecordView& record : table.records) {
+            if (record.offset + static_cast<int64_t>(record.bytes.size()) > areaEnd ||
+                (cursorTable && !p::DecodeRecord(record, types))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 Layout MakeLayout(int which, Variables& v) {
     switch (which) {
@@ -65,7 +106,7 @@ void Walk(p::TableFileRecordset& table) {
     while (!table.IsEOF()) {
         table.MoveNext();
         if (++steps > table.RecordCount() + 1) {
-            __builtin_trap();  // the cursor must reach the end after record-count moves
+            velmora::fuzz::CheckFailed("the cursor must reach the end after record-count moves");
         }
     }
 }
@@ -117,9 +158,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     Variables v;
     bool wrote = false;
+    bool wellFormed = false;
     try {
         p::TableFileRecordset table;
         Layout layout = MakeLayout(control & 7, v);
+        wellFormed = WellFormed(fileBytes, layout);
         table.OpenTable(file, layout.tableName, std::move(layout.fields));
         Walk(table);
         table.FindText(1, "added");
@@ -129,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const auto after = p::ReadFileBytes(file);
             if (!after ||
                 !std::equal(after->begin(), after->end(), fileBytes.begin(), fileBytes.end())) {
-                __builtin_trap();  // a file that is not a table file is never written
+                velmora::fuzz::CheckFailed("a file that is not a table file is never written");
             }
         }
         return 0;
@@ -143,8 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         table.OpenTable(file, layout.tableName, std::move(layout.fields));
         Walk(table);
     } catch (const p::TableFileError& error) {
-        if (wrote && error.reason() == p::TableFileError::Reason::Corrupt) {
-            __builtin_trap();  // what the cursor wrote it must read back
+        if (wrote && wellFormed && error.reason() == p::TableFileError::Reason::Corrupt) {
+            velmora::fuzz::CheckFailed("what the cursor wrote it must read back");
         }
     } catch (const p::NoCurrentRecord&) {
     }
