@@ -1,0 +1,382 @@
+// Each figure is measured beside its reference in the same run; the goal lines at the end compare
+// them: one frame (StepScene and PresentFrame into a 1280 x 1024 view) of a heavy Work against the
+// Work's frame time, the load of a cached Work of 1,000 objects and 1,000 tracks (with a plain read
+// of its table file printed beside it), and the peak memory of that load against the decoded
+// pixels it holds.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "package/key_script_writer.h"
+#include "package/object_data_writer.h"
+#include "package/work_words.h"
+#include "package/work_writer.h"
+#include "player/headless_player.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace pkg = velmora::package;
+using velmora::player::HeadlessPlayer;
+
+std::vector<uint8_t> Bitmap(int w, int h, uint32_t seed) {
+    std::vector<uint8_t> out = {'B', 'M'};
+    auto put = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) {
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        }
+    };
+    int stride = (w * 3 + 3) & ~3;
+    put(54 + stride * h, 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(w, 4);
+    put(h, 4);
+    put(1, 2);
+    put(24, 2);
+    for (int i = 0; i < 6; ++i) {
+        put(0, 4);
+    }
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            // A disc on black, so that keyed drawing has work to do.
+            int dx = x - w / 2, dy = y - h / 2;
+            bool inside = dx * dx + dy * dy < (w / 2) * (h / 2);
+            put(inside ? (seed * 2654435761u + static_cast<uint32_t>(x * 7 + y)) & 0xFFFFFF : 0, 3);
+        }
+        for (int p = w * 3; p < stride; ++p) {
+            out.push_back(0);
+        }
+    }
+    return out;
+}
+
+// "prefix" followed by the number (snprintf keeps GCC 12's false -Wrestrict alarm away).
+std::string Numbered(const char* prefix, int i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%d", prefix, i);
+    return text;
+}
+
+std::string Key(int32_t frame, double x, double y, double sx, double sy, double opacity,
+                int effect) {
+    pkg::KeyCommands key;
+    key.frame = frame;
+    key.show = true;
+    key.move = {x, y};
+    key.mftion = {sx, sy};
+    if (opacity != 1.0) {
+        key.opacity = opacity;
+    }
+    if (effect != 0) {
+        key.effect = {effect, 100000};
+    }
+    return pkg::VisualKeyLine(key);
+}
+
+// 800 x 600 at 20 frames per second; 100 objects: keyed, translucent, scaled, mirrored, with
+// effects, picture sequences and texts, all moving.
+pkg::WorkContent HeavyWork() {
+    pkg::WorkContent work;
+    pkg::EnvironmentRecord environment;
+    environment.frameCount = 400;
+    environment.displayMode = pkg::DisplayModeText(800, 600, 32);
+    environment.speed = "20";
+    work.environment = {{environment}};
+    work.objects = {{{0, "bg", pkg::BackgroundEmbeddedData(Bitmap(800, 600, 99), 2, 0),
+                      std::string(pkg::kBackgroundPictureKind), ""}}};
+    work.world = std::vector<pkg::WorldRecord>{};
+    std::vector<pkg::Bytes> sequence;
+    for (int i = 0; i < 8; ++i) {
+        sequence.push_back(Bitmap(48, 48, 1000 + i));
+    }
+    pkg::LogFont font;
+    font.height = -20;
+    font.faceName = "MS Gothic";
+    for (int i = 0; i < 100; ++i) {
+        std::string name = Numbered("o", i);
+        std::string settings = std::string(pkg::kBlackTransparentWord) + pkg::MotionSettings(i % 2);
+        pkg::Bytes data;
+        std::string kind = "bmp";
+        double sx = 1.0, sy = 1.0, opacity = 1.0;
+        int effect = 0;
+        if (i < 40) {  // keyed and scaled
+            data = Bitmap(64, 64, i);
+            sx = sy = 1.5;
+        } else if (i < 60) {  // translucent
+            data = Bitmap(96, 96, i);
+            opacity = 0.5;
+        } else if (i < 70) {  // mirrored
+            data = Bitmap(80, 60, i);
+            sx = -1.0;
+        } else if (i < 80) {  // a running effect
+            data = Bitmap(120, 120, i);
+            effect = 3;
+        } else if (i < 90) {  // picture sequences
+            data = pkg::SequenceBlob(sequence);
+            kind = std::string(pkg::kSequenceKind);
+            settings += pkg::ContinueGraphicsSettings(0, 100);
+        } else {  // texts
+            data = pkg::TextObjectData(font, 0x00FFFFFF, 0, Numbered("Velmora ", i));
+            kind = std::string(pkg::kTextKind);
+        }
+        work.objects->push_back({i + 1, name, data, kind, settings});
+        double x = (i % 10) * 70 - 320, y = (i / 10) * 55 - 260;
+        std::string script =
+            Key(0, x, y, sx, sy, opacity, 0) + Key(1, x, y, sx, sy, opacity, effect) +
+            Key(200, -x, y + 20, sx, sy, opacity, 0) + Key(400, x, y, sx, sy, opacity, 0);
+        work.world->push_back({i, name, name, "", script, {}});
+    }
+    return work;
+}
+
+// 1,000 small pictures and 1,000 tracks.
+pkg::WorkContent BigWork() {
+    pkg::WorkContent work;
+    pkg::EnvironmentRecord environment;
+    environment.frameCount = 1000;
+    environment.displayMode = pkg::DisplayModeText(640, 480, 32);
+    work.environment = {{environment}};
+    work.objects = {
+        {{0, "bg", pkg::BackgroundColourData(0), std::string(pkg::kBackgroundColourKind), ""}}};
+    work.world = std::vector<pkg::WorldRecord>{};
+    for (int i = 0; i < 1000; ++i) {
+        std::string name = Numbered("p", i);
+        work.objects->push_back({i + 1, name, Bitmap(32, 32, i), "bmp", pkg::MotionSettings(0)});
+        work.world->push_back(
+            {i, name, name, "", Key(0, 0, 0, 1, 1, 1, 0) + Key(1, i % 300, 0, 1, 1, 1, 0), {}});
+    }
+    return work;
+}
+
+struct Setup {
+    fs::path folder;
+    fs::path heavy, big, bigCache;
+    double heavyFrameMs = 50.0;
+};
+Setup* setup = nullptr;
+
+HeadlessPlayer::Options Modes() {
+    HeadlessPlayer::Options options;
+    options.modes = {{640, 480, 32}, {800, 600, 32}};
+    return options;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Median of single frames of the heavy Work, stepping on from frame 1.
+double MedianFrameSeconds(int frames) {
+    HeadlessPlayer player(Modes());
+    player.SetView(1280, 1024, 1.0);
+    if (!player.Open(setup->heavy.string()).opened) {
+        return -1;
+    }
+    std::vector<double> samples;
+    for (int f = 2; f < 2 + frames; ++f) {
+        int result = 0;
+        auto start = std::chrono::steady_clock::now();
+        player.StepTo(f, result);
+        samples.push_back(Seconds(std::chrono::steady_clock::now() - start));
+    }
+    return Median(samples);
+}
+
+double LoadSeconds() {
+    HeadlessPlayer player(Modes());
+    auto start = std::chrono::steady_clock::now();
+    bool opened = player.Open(setup->big.string()).opened;
+    double seconds = Seconds(std::chrono::steady_clock::now() - start);
+    return opened ? seconds : -1;
+}
+
+double PlainReadSeconds() {
+    auto start = std::chrono::steady_clock::now();
+    auto bytes = pkg::ReadFileBytes(setup->bigCache);
+    benchmark::DoNotOptimize(bytes);
+    return Seconds(std::chrono::steady_clock::now() - start);
+}
+
+void StepAndPresent(benchmark::State& state) {
+    HeadlessPlayer player(Modes());
+    player.SetView(1280, 1024, 1.0);
+    player.Open(setup->heavy.string());
+    int frame = 1;
+    for (auto _ : state) {
+        int result = 0;
+        frame = frame >= 399 ? 1 : frame + 1;
+        if (frame == 1) {
+            player.Engine().state.currentFrame = 1;
+        }
+        benchmark::DoNotOptimize(player.StepTo(frame, result));
+    }
+}
+
+void LoadBigWork(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(LoadSeconds());
+    }
+}
+
+void ReadTableFile(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(PlainReadSeconds());
+    }
+}
+
+long MaxRssKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+long CurrentRssKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::atol(line.c_str() + 6);
+        }
+    }
+    return 0;
+}
+
+// The growth of the peak resident size over one load of `work`, against the bytes of the decoded
+// pixels the scene holds afterwards. Run in a fresh process, so that nothing measured before (and
+// no memory freed before) counts.
+double MeasurePeakMemoryRatio(const fs::path& work) {
+    HeadlessPlayer player(Modes());
+    long before = CurrentRssKilobytes();
+    bool opened = player.Open(work.string()).opened;
+    long peak = MaxRssKilobytes();
+    double pixels = 0;
+    const auto& scene = player.Engine().Scene();
+    for (const auto& item : scene.items) {
+        if (item->picture) {
+            pixels += static_cast<double>(item->picture->Pitch()) * item->picture->Height();
+        }
+    }
+    if (scene.canvas) {
+        pixels += static_cast<double>(scene.canvas->Pitch()) * scene.canvas->Height();
+    }
+    return opened && pixels > 0 ? (peak - before) * 1024.0 / pixels : -1;
+}
+
+constexpr const char* kPeakMemoryChild = "--peak-memory-of";
+
+double PeakMemoryRatio(const char* program) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        return -1;
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], 1);
+        close(pipeEnds[0]);
+        execl(program, program, kPeakMemoryChild, setup->big.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    char text[64] = {};
+    ssize_t n = read(pipeEnds[0], text, sizeof text - 1);
+    close(pipeEnds[0]);
+    waitpid(child, nullptr, 0);
+    return n > 0 ? std::atof(text) : -1;
+}
+
+void Goal(const char* name, double value, const char* op, double target) {
+    bool met = value >= 0 && (op[0] == '<' ? value <= target : value >= target);
+    if (value < 0) {
+        std::printf("goal %s: not measured (target %s %.2f) missed\n", name, op, target);
+        return;
+    }
+    std::printf("goal %s: %.3f (target %s %.2f) %s\n", name, value, op, target,
+                met ? "met" : "missed");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == kPeakMemoryChild) {
+        std::printf("%f\n", MeasurePeakMemoryRatio(argv[2]));
+        return 0;
+    }
+    const char* program = argv[0];
+    benchmark::Initialize(&argc, argv);
+    char pattern[] = "/tmp/velmora-bench-engine-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        return 1;
+    }
+    Setup s;
+    s.folder = pattern;
+    fs::create_directories(s.folder / "work");
+    setenv("VELMORA_WORK_DIR", (s.folder / "work").c_str(), 1);
+    setenv("VELMORA_AUDIO", "null", 1);
+    s.heavy = s.folder / "heavy.spv";
+    s.big = s.folder / "big.spv";
+    pkg::WriteFileBytes(s.heavy,
+                        pkg::EncodeWorkPackage(pkg::EncodeTableFile(pkg::WorkTables(HeavyWork()))));
+    pkg::WriteFileBytes(s.big,
+                        pkg::EncodeWorkPackage(pkg::EncodeTableFile(pkg::WorkTables(BigWork()))));
+    setup = &s;
+    {
+        // The first opens extract the packages, so the load measured below reads the cache.
+        HeadlessPlayer warm(Modes());
+        warm.Open(s.heavy.string());
+        auto opened = warm.Open(s.big.string());
+        s.bigCache = warm.Engine().Scene().work.tableFile;
+        std::printf("the big Work: %zu objects, %zu tracks\n", warm.Engine().Scene().items.size(),
+                    warm.Engine().Scene().tracks.size());
+        if (!opened.opened) {
+            std::fprintf(stderr, "the big Work did not load: %s\n", opened.message.c_str());
+        }
+    }
+
+    benchmark::RegisterBenchmark("step_and_present_heavy_work", StepAndPresent)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("load_work_1000_objects_cached", LoadBigWork)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("plain_read_of_its_table_file", ReadTableFile)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    double frame = MedianFrameSeconds(100);
+    std::vector<double> loads;
+    for (int i = 0; i < 3; ++i) {
+        loads.push_back(LoadSeconds());
+    }
+    double load = Median(loads);
+    double plain = PlainReadSeconds();
+    double memory = PeakMemoryRatio(program);
+    std::printf("heavy Work frame: median %.3f ms of a %.1f ms frame\n", frame * 1000,
+                s.heavyFrameMs);
+    std::printf("load of the 1000-object Work: %.3f s; plain read of its table file: %.3f ms\n",
+                load, plain * 1000);
+    Goal("frame_of_frame_time", frame < 0 ? -1 : frame * 1000 / s.heavyFrameMs, "<=", 0.1);
+    Goal("load_work_1000_seconds", load, "<=", 0.5);
+    Goal("load_peak_memory_per_pixel_byte", memory, "<=", 1.5);
+    fs::remove_all(s.folder);
+    return 0;
+}
