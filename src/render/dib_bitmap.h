@@ -80,7 +80,6 @@ class CDIBitmap {
 
     std::int32_t result = 0;
     std::int32_t kind = kNothingLoaded;
-    std::int32_t stretchMode = 3;  // colour on colour
     std::int32_t frameCount = 0;
     std::uint32_t frameSize = 0;
     std::int32_t loadedFrame = -1;

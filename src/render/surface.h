@@ -17,14 +17,10 @@ class CDIBitmap;
 // Result codes of the surface operations (0 = done, also when there is nothing to draw).
 namespace surface_result {
 inline constexpr std::int32_t kDone = 0;
-inline constexpr std::int32_t kNoEffectBits = 1;        // DrawEffectTiles: type without bits 0, 1
-inline constexpr std::int32_t kNoScratchInterface = 2;  // BlendRect: scratch surface unusable
-inline constexpr std::int32_t kScratchNotMade = 11;     // BlendRect: scratch surface cannot be made
-inline constexpr std::int32_t kNoTargetContext = 49;    // CopyRect
-inline constexpr std::int32_t kNoSourceContext = 50;    // CopyRect
-inline constexpr std::int32_t kSurfaceNotMade = 83;     // CreateBlank and the loaders
-inline constexpr std::int32_t kNoLockMemory = 85;       // LockPixels
-inline constexpr std::int32_t kNoDescription = 101;     // CopyRect, BlendRect: an empty surface
+inline constexpr std::int32_t kNoEffectBits = 1;     // DrawEffectTiles: type without bits 0, 1
+inline constexpr std::int32_t kScratchNotMade = 11;  // BlendRect: scratch surface cannot be made
+inline constexpr std::int32_t kSurfaceNotMade = 83;  // CreateBlank and the loaders
+inline constexpr std::int32_t kNoDescription = 101;  // CopyRect, BlendRect: an empty surface
 inline constexpr std::int32_t kPackedBufferNotSized = 512;  // ToPackedDIB
 inline constexpr std::int32_t kNoDibContext = 768;          // ToDIB
 inline constexpr std::int32_t kNoSurfaceContext = 769;      // ToDIB
