@@ -204,4 +204,9 @@ void SelectProcessAudioOutput(std::string_view choice) {
     Announce(*processOutput);
 }
 
+void SetProcessAudioOutput(std::unique_ptr<AudioOutput> output) {
+    std::lock_guard lock(processMutex);
+    processOutput = std::move(output);
+}
+
 }  // namespace velmora::platform

@@ -123,5 +123,8 @@ std::unique_ptr<AudioOutput> OpenAudioOutput(std::string_view choice);
 AudioOutput& ProcessAudioOutput();
 // Replaces the process-wide output (before media are opened) by the given choice.
 void SelectProcessAudioOutput(std::string_view choice);
+// Replaces the process-wide output (before media are opened) by one the caller made, such as a
+// pumped capture of the mix for a video export.
+void SetProcessAudioOutput(std::unique_ptr<AudioOutput> output);
 
 }  // namespace velmora::platform

@@ -11,6 +11,7 @@ const std::vector<Subcommand>& Subcommands() {
         {"info", "load a file as the player would and tell what it holds", RunInfo},
         {"render", "play a file headlessly and write frames as PNG files", RunRender},
         {"thumbnail", "write a representative frame scaled to fit a size", RunThumbnail},
+        {"export", "encode a file's frames and sound into a video", RunExport},
     };
     return table;
 }

@@ -1,0 +1,164 @@
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "platform/audio_output.h"
+#include "platform/audio_sink.h"
+#include "tool/export_encoder.h"
+#include "tool/render_session.h"
+#include "tool/subcommands.h"
+
+namespace velmora::tool {
+namespace {
+
+constexpr char kHelp[] =
+    "usage: velmora-tool export FILE -o OUT.mp4|OUT.webm|OUT.gif [--frames SPEC] [--seed N]\n"
+    "                           [--modes LIST] [--time YYYY-MM-DDTHH:MM:SS]\n"
+    "\n"
+    "Plays FILE headlessly, as render does, and encodes its frames at its own frame rate into a\n"
+    "video file, with the sound of the Work mixed in (.mp4: H.264 and AAC, .webm: VP9 and Opus,\n"
+    ".gif: pictures only). Without --frames the whole timeline is exported.\n"
+    "Exit status: 0 done, 1 the file did not load or the video could not be written, 2 bad\n"
+    "arguments; a fatal condition exits with its own code after its message.\n";
+
+constexpr int kSampleRate = 48000;
+
+// Takes the mix block by block when the output is pumped, for the encoder.
+class CaptureSink : public platform::AudioSink {
+  public:
+    int SampleRate() const override { return kSampleRate; }
+    bool RealTime() const override { return false; }
+    bool Silent() const override { return true; }
+    std::string Describe() const override { return "the export's sound track"; }
+    bool Start(PullFunction) override { return true; }
+    void Stop() override {}
+    void Write(const float* stereo, std::size_t frames) override {
+        samples_.insert(samples_.end(), stereo, stereo + 2 * frames);
+    }
+    std::vector<float> Take() { return std::exchange(samples_, {}); }
+
+  private:
+    std::vector<float> samples_;
+};
+
+}  // namespace
+
+int RunExport(const std::vector<std::string>& args) {
+    auto parsed = ParseArgs(args, {"-o", "--frames", kSeedOption, kModesOption, kTimeOption}, {});
+    if (auto* error = std::get_if<std::string>(&parsed)) {
+        return UsageError("export", *error);
+    }
+    const ParsedArgs& a = std::get<ParsedArgs>(parsed);
+    if (a.help) {
+        std::fputs(kHelp, stdout);
+        return kExitSound;
+    }
+    if (a.positional.size() != 1 || !a.values.count("-o")) {
+        return UsageError("export", "expected FILE -o OUT.mp4|OUT.webm|OUT.gif (see --help)");
+    }
+    std::filesystem::path out = a.values.at("-o");
+    std::string extension = out.extension().string();
+    if (extension != ".mp4" && extension != ".webm" && extension != ".gif") {
+        return UsageError("export", "the output must end in .mp4, .webm or .gif");
+    }
+    std::optional<std::vector<int32_t>> frames;
+    std::string error;
+    if (a.values.count("--frames")) {
+        frames = player::ParseFrameSpec(a.values.at("--frames"), error);
+        if (!frames) {
+            return UsageError("export", error);
+        }
+    }
+    auto options = SessionOptions(a);
+    if (auto* message = std::get_if<std::string>(&options)) {
+        return UsageError("export", *message);
+    }
+
+    // The Work's sounds play into a capture that follows the frames, not into a device.
+    auto sink = std::make_unique<CaptureSink>();
+    CaptureSink* capture = sink.get();
+    auto output = std::make_unique<platform::AudioOutput>(std::move(sink));
+    platform::AudioOutput* mix = output.get();
+    platform::SetProcessAudioOutput(std::move(output));
+
+    player::HeadlessPlayer player(std::get<player::HeadlessPlayer::Options>(options));
+    if (auto status = OpenForCommand("export", player, a.positional[0])) {
+        return *status;
+    }
+    player::PlaybackEngine& engine = player.Engine();
+    const player::PlaybackState& state = engine.state;
+    int32_t first = state.currentFrame;
+    if (!frames) {
+        frames.emplace();
+        for (int32_t f = first; f <= state.lastFrame; ++f) {
+            frames->push_back(f);
+        }
+    }
+    if (frames->empty() || frames->front() < first || frames->back() > state.lastFrame) {
+        return UsageError("export", "the frames run from " + std::to_string(first) + " to " +
+                                        std::to_string(state.lastFrame) + " here");
+    }
+    const render::CSurface* picture = player.Picture();
+    if (picture == nullptr || picture->IsEmpty()) {
+        return Failure("export", "the file has no picture to export");
+    }
+
+    av_log_set_level(AV_LOG_ERROR);
+    ExportEncoder encoder;
+    ExportEncoder::Options encoding;
+    encoding.path = out;
+    encoding.width = picture->Width();
+    encoding.height = picture->Height();
+    encoding.msPerFrame = state.msPerFrame;
+    encoding.withSound = extension != ".gif";
+    encoding.sampleRate = kSampleRate;
+    if (std::string failed = encoder.Open(encoding); !failed.empty()) {
+        return Failure("export", failed);
+    }
+    bool terminal = isatty(2) != 0;
+    double samplesPerFrame = state.msPerFrame * kSampleRate / 1000.0;
+    int64_t samplesDone = 0;
+    for (size_t i = 0; i < frames->size(); ++i) {
+        int32_t frame = (*frames)[i];
+        int result = 0;
+        picture = player.StepTo(frame, result);
+        if (picture == nullptr) {
+            return Failure("export", "frame " + std::to_string(frame) + " cannot be shown (code " +
+                                         std::to_string(result) + ")");
+        }
+        if (std::string failed = encoder.AddFrame(*picture); !failed.empty()) {
+            return Failure("export", failed);
+        }
+        // The sound of this frame's time, whole samples with the remainder carried on.
+        int64_t samplesDue = std::llround((i + 1) * samplesPerFrame);
+        mix->Pump(static_cast<std::size_t>(samplesDue - samplesDone));
+        samplesDone = samplesDue;
+        std::vector<float> sound = capture->Take();
+        if (std::string failed = encoder.AddSound(sound.data(), sound.size() / 2);
+            !failed.empty()) {
+            return Failure("export", failed);
+        }
+        if (terminal) {
+            std::fprintf(stderr, "\rvelmora-tool export: frame %d (%zu of %zu)", frame, i + 1,
+                         frames->size());
+        }
+    }
+    if (terminal) {
+        std::fprintf(stderr, "\n");
+    }
+    if (std::string failed = encoder.Finish(); !failed.empty()) {
+        return Failure("export", failed);
+    }
+    return kExitSound;
+}
+
+}  // namespace velmora::tool
