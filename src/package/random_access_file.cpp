@@ -66,6 +66,9 @@ int64_t RandomAccessFile::Length() {
 }
 
 int64_t RandomAccessFile::ReadAt(int64_t offset, void* out, size_t size) {
+    if (size == 0) {
+        return file_ != nullptr ? 0 : -1;  // nothing to read, and `out` may be null
+    }
     if (file_ == nullptr || offset < 0 || std::fseek(file_, static_cast<long>(offset), SEEK_SET)) {
         return -1;
     }
@@ -78,6 +81,9 @@ int64_t RandomAccessFile::ReadAt(int64_t offset, void* out, size_t size) {
 }
 
 bool RandomAccessFile::WriteAt(int64_t offset, const void* data, size_t size) {
+    if (size == 0) {
+        return file_ != nullptr;  // nothing to write, and `data` may be null
+    }
     if (file_ == nullptr || offset < 0 || std::fseek(file_, static_cast<long>(offset), SEEK_SET)) {
         return false;
     }

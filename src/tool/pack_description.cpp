@@ -118,6 +118,9 @@ Bytes PlainData(const json& spec, const fs::path& folder, const std::string& whe
         if (b.contains("path")) {
             return package::BackgroundPathData(Text(b, "path", at), mode, colour);
         }
+        if (!b.contains("data")) {
+            Fail(at, "needs a path or data");
+        }
         return package::BackgroundEmbeddedData(Data(b["data"], folder, at + ".data"), mode, colour);
     }
     if (spec.contains("sequence")) {
@@ -158,9 +161,16 @@ Bytes Data(const json& spec, const fs::path& folder, const std::string& where) {
     }
     Bytes data = PlainData(spec, folder, where);
     if (spec.contains("compress")) {
-        int level = spec["compress"].is_boolean() ? (spec["compress"].get<bool>() ? 6 : -2)
-                                                  : Int(spec, "compress", where, 6);
-        if (level != -2) {
+        const json& compress = spec["compress"];
+        if (compress.is_boolean()) {
+            if (compress.get<bool>()) {
+                data = package::CompressedObjectData(data);
+            }
+        } else {
+            int level = Int(spec, "compress", where, 6);
+            if (level < 0 || level > 9) {
+                Fail(where + ".compress", "must be true, false or a level 0..9");
+            }
             data = package::CompressedObjectData(data, level);
         }
     }
