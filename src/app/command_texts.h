@@ -18,9 +18,6 @@ namespace message {
 inline constexpr char kCaption[] = "Velmora";
 inline constexpr char kNotAScreenSaver[] = "Quillonで作成された ｽｸﾘｰﾝ ｾｰﾊﾞ でないと開けません。";
 inline constexpr char kOpenFailed[] = "ﾄﾞｷｭﾒﾝﾄを開くことに失敗しました。";
-inline constexpr char kNoDisplay[] =
-    "画面の情報が取得できませんでした。\nリソース不足の可能性があります。\nアプリケーションを終了"
-    "します。";
 inline constexpr char kNotPositiveInteger[] = "正の整数を入力してください。";
 inline constexpr char kIntegerRange[] = "%1 から %2 までの整数を入力してください。";
 inline constexpr char kEmptyState[] =

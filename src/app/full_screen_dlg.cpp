@@ -12,7 +12,6 @@
 #include "app/key_table.h"
 #include "app/velmora_view.h"
 #include "player/view_commands.h"
-#include "render/surface.h"
 
 namespace velmora::app {
 
@@ -42,6 +41,12 @@ void CFullScreenDlg::ShowOnScreenOf(QWidget* mainWindow) {
     setFocus(Qt::ActiveWindowFocusReason);
 }
 
+void CFullScreenDlg::SetBuffer(const std::uint32_t* pixels, int width, int height) {
+    pixels_ = pixels;
+    bufferWidth_ = width;
+    bufferHeight_ = height;
+}
+
 void CFullScreenDlg::ShowFrame() {
     repaint();
 }
@@ -49,12 +54,12 @@ void CFullScreenDlg::ShowFrame() {
 void CFullScreenDlg::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    if (front_ == nullptr || front_->IsEmpty()) {
+    if (pixels_ == nullptr || bufferWidth_ <= 0 || bufferHeight_ <= 0) {
         return;
     }
-    // The surface's pixels are 0x00RRGGBB rows: a Format_RGB32 image over them, no copy.
-    const QImage image(reinterpret_cast<const uchar*>(front_->Row(0)), front_->Width(),
-                       front_->Height(), front_->Pitch(), QImage::Format_RGB32);
+    // 0x00RRGGBB rows are a Format_RGB32 image over the same pixels, no copy.
+    const QImage image(reinterpret_cast<const uchar*>(pixels_), bufferWidth_, bufferHeight_,
+                       bufferWidth_ * 4, QImage::Format_RGB32);
     const QSize fitted = image.size().scaled(size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
                        fitted);

@@ -1,17 +1,14 @@
 #pragma once
 
 #include <QWidget>
-
-namespace velmora::render {
-class CSurface;
-}
+#include <cstdint>
 
 namespace velmora::app {
 
 class CVelmoraView;
 
 // The full-screen window: frameless, on top, covering the screen that shows the main window.
-// It shows the display's front surface, scaled to the screen keeping its proportions, so that a
+// It shows the display's visible buffer, scaled to the screen keeping its proportions, so that a
 // Work's display mode is emulated without switching the monitor's resolution. A right click
 // opens the view's pop-up menu; Escape, F or losing the focus ends full screen; other keys go
 // straight to the view's commands.
@@ -23,8 +20,8 @@ class CFullScreenDlg : public QWidget {
     // While set, losing the focus does not end full screen (the window is being set up).
     void SetSettingUp(bool on) { settingUp_ = on; }
     bool SettingUp() const { return settingUp_; }
-    // The surface shown (the display's front surface), or none.
-    void SetFront(render::CSurface* front) { front_ = front; }
+    // The display's visible buffer (0x00RRGGBB rows, width * 4 bytes apart), or none.
+    void SetBuffer(const std::uint32_t* pixels, int width, int height);
     // Shows the front surface as it is now.
     void ShowFrame();
     // The screen size in pixels the window covers.
@@ -42,7 +39,9 @@ class CFullScreenDlg : public QWidget {
     void EndFullScreen();
 
     CVelmoraView* view_;
-    render::CSurface* front_ = nullptr;
+    const std::uint32_t* pixels_ = nullptr;
+    int bufferWidth_ = 0;
+    int bufferHeight_ = 0;
     bool settingUp_ = false;
     bool ending_ = false;
 };

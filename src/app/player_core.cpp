@@ -1,68 +1,119 @@
 #include "app/player_core.h"
 
 #include "app/full_screen_dlg.h"
-#include "player/frame_presenter.h"
+#include "app/window_full_screen_target.h"
+#include "platform/linux/steady_clock.h"
+#include "platform/linux/xrandr_display_modes.h"
+#include "platform/null/virtual_display_modes.h"
+#include "player/headless_options.h"
+#include "render/display.h"
+#include "render/display_depth.h"
 
 namespace velmora::app {
 
-struct PlayerCore::Engine {
-    player::PlaybackState state;
-    loader::MediaKind kind = loader::MediaKind::None;
-    player::FramePresenter presenter;
-    bool includeSubfolders = true;
-    std::string message;
+namespace {
+
+// The screen's modes; where the screen has no RandR (or there is no X display at all, as on the
+// offscreen platform) the usual sizes stand in, so that Works still find their mode.
+std::unique_ptr<platform::DisplayModeSource> OpenModeSource() {
+    if (auto xrandr = platform::XRandRDisplayModes::Open("")) {
+        if (!xrandr->EnumDisplayModes().empty()) {
+            return xrandr;
+        }
+    }
+    std::vector<platform::ReportedDisplayMode> modes;
+    for (const player::ModeSize& mode : player::DefaultModeList()) {
+        modes.push_back({mode.width, mode.height, mode.bits});
+    }
+    return std::make_unique<platform::VirtualDisplayModes>(std::move(modes));
+}
+
+}  // namespace
+
+struct PlayerCore::Services {
+    Services() : modes(OpenModeSource()), display(modes.get(), &target), engine(clock) {
+        engine.SetDisplay(&display);
+        engine.loadSettings.desktopBits = render::DisplayBitsPerPixel();
+    }
+    ~Services() {
+        engine.ReleaseTargets();
+        engine.UnloadMedia();
+    }
+
+    platform::SteadyClock clock;
+    std::unique_ptr<platform::DisplayModeSource> modes;
+    WindowFullScreenTarget target;
+    render::CDisplay display;
+    player::PlaybackEngine engine;
 };
 
-PlayerCore::PlayerCore() : engine_(std::make_unique<Engine>()) {}
+PlayerCore::PlayerCore() : services_(std::make_unique<Services>()) {}
 PlayerCore::~PlayerCore() = default;
 
 player::PlaybackState& PlayerCore::State() {
-    return engine_->state;
+    return services_->engine.state;
 }
 loader::MediaKind PlayerCore::Kind() const {
-    return engine_->kind;
+    return services_->engine.MediaKind();
 }
-void PlayerCore::SetKind(loader::MediaKind kind) {
-    engine_->kind = kind;
-}
-void PlayerCore::SetIncludeSubfolders(bool on) {
-    engine_->includeSubfolders = on;
+player::PlaybackEngine& PlayerCore::Engine() {
+    return services_->engine;
 }
 
-int PlayerCore::Tick(render::CDrawContext*, int, int, int, int, double, bool) {
-    return 1;
+void PlayerCore::SetIncludeSubfolders(bool on) {
+    services_->engine.loadSettings.withSubfolders = on;
 }
+
+void PlayerCore::SetScreenSize(int width, int height) {
+    services_->engine.SetScreenSize(width, height);
+}
+
+player::OpenOutcome PlayerCore::OpenMedia(const std::string& path) {
+    return services_->engine.OpenMedia(path);
+}
+
+loader::LoadOutcome PlayerCore::LoadMedia() {
+    return services_->engine.LoadCurrentMedia();
+}
+
+void PlayerCore::CloseMedia() {
+    services_->engine.CloseMedia();
+}
+
+int PlayerCore::Tick(render::CDrawContext* target, int originX, int originY, int viewWidth,
+                     int viewHeight, double zoom, bool advance) {
+    return services_->engine.Tick(target, originX, originY, viewWidth, viewHeight, zoom, advance);
+}
+
 void PlayerCore::StartPlayback() {
-    engine_->state.playState = 1;
+    services_->engine.StartPlayback();
 }
 void PlayerCore::StopPlayback() {
-    engine_->state.playState = 0;
+    services_->engine.StopPlayback();
 }
 void PlayerCore::ResetClock(bool rewind) {
-    engine_->state.lastTick = 0;
-    if (rewind) {
-        engine_->state.currentFrame = engine_->state.firstFrame;
-    }
+    services_->engine.ResetClock(rewind);
 }
-void PlayerCore::UnloadMedia() {}
+void PlayerCore::UnloadMedia() {
+    services_->engine.UnloadMedia();
+}
+
 void PlayerCore::ReleaseTargets() {
-    engine_->presenter.Release();
+    services_->engine.ReleaseTargets();
 }
-int PlayerCore::CreateTargets(int width, int height, CFullScreenDlg*) {
-    ReleaseTargets();
-    return engine_->presenter.CreateWindowTarget(std::max(1, width), std::max(1, height), 32);
+
+int PlayerCore::CreateTargets(int width, int height, CFullScreenDlg* fullScreen) {
+    services_->target.SetWindow(fullScreen);
+    return services_->engine.CreateTargets(width, height);
 }
-int PlayerCore::LoadMedia(const std::string&) {
-    return 1;
-}
-bool PlayerCore::IsWorkPackage(const std::string&) {
-    return false;
-}
+
 std::string PlayerCore::FirstItemName() const {
-    return std::string();
+    const auto& items = services_->engine.Scene().items;
+    return items.empty() || !items.front() ? std::string() : items.front()->name;
 }
-std::string PlayerCore::TakeMessage() {
-    return std::move(engine_->message);
+
+std::optional<base::Fatal> PlayerCore::TakePendingFatal() {
+    return services_->engine.TakePendingFatal();
 }
 
 }  // namespace velmora::app

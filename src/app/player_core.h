@@ -1,9 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "base/fatal.h"
 #include "loader/media_kind.h"
+#include "player/playback_engine.h"
 #include "player/playback_state.h"
 #include "render/draw_context.h"
 
@@ -11,8 +14,9 @@ namespace velmora::app {
 
 class CFullScreenDlg;
 
-// The core's playback engine as the shell uses it: one medium at a time, its scene, the frame
-// clock and the presentation targets. The shell never reaches into the scene itself.
+// The core's playback engine as the shell uses it, with the services a desktop gives it: the
+// steady clock, the screen's display modes (XRandR, or the usual list where the screen tells
+// none) and the full-screen window as the display's exclusive target.
 class PlayerCore {
   public:
     PlayerCore();
@@ -22,12 +26,16 @@ class PlayerCore {
 
     player::PlaybackState& State();
     loader::MediaKind Kind() const;
-    void SetKind(loader::MediaKind kind);
+    player::PlaybackEngine& Engine();
     // Whether the picture slideshow takes the subfolders too (read at each picture open).
     void SetIncludeSubfolders(bool on);
+    void SetScreenSize(int width, int height);
 
-    // One step of the scene and its presentation; advance moves the clock. 0 done, 100 the
-    // slideshow loaded another picture, other values: nothing was shown.
+    player::OpenOutcome OpenMedia(const std::string& path);
+    // Reloads the medium last opened (a Work around a full-screen switch).
+    loader::LoadOutcome LoadMedia();
+    void CloseMedia();
+
     int Tick(render::CDrawContext* target, int originX, int originY, int viewWidth, int viewHeight,
              double zoom, bool advance);
     void StartPlayback();
@@ -38,19 +46,14 @@ class PlayerCore {
     // Window targets without `fullScreen`, else the full-screen display on that window.
     int CreateTargets(int width, int height, CFullScreenDlg* fullScreen);
 
-    // Loads `path` according to the current kind: 0 or 100 loaded, else failed (the loader has
-    // told the user why).
-    int LoadMedia(const std::string& path);
-    // A ".scr" file that really carries a Work.
-    bool IsWorkPackage(const std::string& path);
     // The name of the first item, the document title of the slideshow's current picture.
     std::string FirstItemName() const;
-    // Messages the last load wants shown to the user (UTF-8), taken once.
-    std::string TakeMessage();
+    // A condition met during a tick or a target change that must end the program.
+    std::optional<base::Fatal> TakePendingFatal();
 
   private:
-    struct Engine;
-    std::unique_ptr<Engine> engine_;
+    struct Services;
+    std::unique_ptr<Services> services_;
 };
 
 }  // namespace velmora::app

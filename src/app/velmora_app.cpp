@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 
 #include "app/about_dlg.h"
 #include "app/command_texts.h"
@@ -67,6 +68,9 @@ bool CVelmoraApp::InitInstance(const QStringList& arguments) {
 
     base::SRand(static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch()));
     core_ = std::make_unique<PlayerCore>();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        core_->SetScreenSize(screen->geometry().width(), screen->geometry().height());
+    }
     core_->State().pictureFrameTime = 1000;
     core_->SetIncludeSubfolders(settings_->GraphicFilesSubFolder());
 

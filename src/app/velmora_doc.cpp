@@ -6,19 +6,18 @@
 
 #include "app/command_texts.h"
 #include "app/ctrl_dlg.h"
+#include "app/fatal_exit.h"
 #include "app/main_frame.h"
 #include "app/message_box.h"
 #include "app/open_file_dialog.h"
 #include "app/player_core.h"
 #include "app/velmora_view.h"
 #include "base/path.h"
-#include "player/classify_media_kind.h"
 #include "player/view_commands.h"
 
 namespace velmora::app {
 
 namespace command = player::command;
-using loader::MediaKind;
 
 namespace {
 
@@ -41,8 +40,6 @@ CVelmoraDoc::CVelmoraDoc(PlayerCore& core, player::StoredSettings& settings, CMa
       settings_(settings),
       frame_(frame),
       recent_(settings.RecentFiles()) {
-    frame_.View()->SetMediaPathSource(
-        [this] { return QFile::encodeName(currentMediaPath).toStdString(); });
     frame_.View()->SetTitleSetter([this](const QString& title) { SetTitle(title); });
     ShowRecentFiles();
 }
@@ -71,7 +68,6 @@ void CVelmoraDoc::SetTitle(const QString& title) {
 }
 
 void CVelmoraDoc::OnNewDocument() {
-    core_.SetKind(MediaKind::None);
     pathName_.clear();
     SetTitle(QString());
 }
@@ -132,16 +128,14 @@ bool CVelmoraDoc::OpenMedia(const QString& path) {
     AddToRecentFileList(path);
     SetTitle(QString::fromStdString(parts.baseName));
 
-    core_.SetKind(MediaKind::None);
-    const std::string nativePath = QFile::encodeName(path).toStdString();
-    if (parts.extension == ".scr" && !core_.IsWorkPackage(nativePath)) {
-        ShowMessage(&frame_, QString::fromUtf8(message::kNotAScreenSaver));
-        return false;
+    const player::OpenOutcome outcome = core_.OpenMedia(QFile::encodeName(path).toStdString());
+    if (outcome.fatal) {
+        EndWithFatal(&frame_, *outcome.fatal);
     }
-    core_.SetKind(player::ClassifyMediaKind(parts.extension));
-
-    const int result = core_.LoadMedia(nativePath);
-    if (result != 0 && result != 100) {
+    if (!outcome.message.empty()) {
+        ShowMessage(&frame_, QString::fromStdString(outcome.message));
+    }
+    if (!outcome.opened) {
         view->CloseMedia();
         view->RepaintNow();
         return false;

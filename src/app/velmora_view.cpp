@@ -17,6 +17,7 @@
 
 #include "app/command_texts.h"
 #include "app/ctrl_dlg.h"
+#include "app/fatal_exit.h"
 #include "app/full_screen_dlg.h"
 #include "app/player_core.h"
 #include "app/qimage_draw_context.h"
@@ -239,10 +240,7 @@ void CVelmoraView::CloseMedia() {
         inTimer = 0;
         NotifyCtrlDlg();
     }
-    core_.StopPlayback();
-    core_.State().currentFrame = core_.State().firstFrame;
-    core_.ResetClock(true);
-    core_.UnloadMedia();
+    core_.CloseMedia();
 }
 
 void CVelmoraView::LayoutScrollBars() {
@@ -336,8 +334,8 @@ void CVelmoraView::DrawFrame(QImage& target) {
         ctrlDlg_->updating = barWasUpdating;
     }
     drawingFrame_ = false;
-    if (fullScreenDlg != nullptr) {
-        fullScreenDlg->ShowFrame();
+    if (auto fatal = core_.TakePendingFatal()) {
+        EndWithFatal(window(), *fatal);
     }
 }
 

@@ -34,10 +34,6 @@ class CVelmoraView : public QAbstractScrollArea {
     void SetTitleSetter(std::function<void(const QString&)> setter) {
         setTitle_ = std::move(setter);
     }
-    // The path of the medium last opened, from which a Work is reloaded around full screen.
-    void SetMediaPathSource(std::function<std::string()> source) {
-        currentMediaPath_ = std::move(source);
-    }
     // The frame's command dispatch, for keys pressed in the full-screen window.
     void SetCommandSink(std::function<void(int)> sink) { commandSink_ = std::move(sink); }
 
@@ -96,7 +92,6 @@ class CVelmoraView : public QAbstractScrollArea {
     QMenu* popupMenu_ = nullptr;
     std::function<void(const QString&)> setTitle_;
     std::function<void(int)> commandSink_;
-    std::function<std::string()> currentMediaPath_;
     QImage frame_;
     bool frameFresh_ = false;
     int playTimerId_ = 0;

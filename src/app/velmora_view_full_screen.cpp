@@ -2,7 +2,9 @@
 // mode is chosen for the target); pictures and movies stay loaded and go on playing.
 #include <QApplication>
 
+#include "app/fatal_exit.h"
 #include "app/full_screen_dlg.h"
+#include "app/message_box.h"
 #include "app/player_core.h"
 #include "app/velmora_view.h"
 
@@ -11,8 +13,12 @@ namespace velmora::app {
 using loader::MediaKind;
 
 void CVelmoraView::ReloadWork(bool wasPlaying) {
-    if (currentMediaPath_) {
-        core_.LoadMedia(currentMediaPath_());
+    const loader::LoadOutcome outcome = core_.LoadMedia();
+    if (outcome.fatal) {
+        EndWithFatal(window(), *outcome.fatal);
+    }
+    if (!outcome.message.empty()) {
+        ShowMessage(window(), QString::fromStdString(outcome.message));
     }
     if (wasPlaying) {
         OnPlay();
@@ -37,7 +43,13 @@ void CVelmoraView::FullScreenOn() {
     }
     core_.ReleaseTargets();
     if (core_.CreateTargets(clientSize.width(), clientSize.height(), fullScreenDlg) != 0) {
+        // A failure the display reported ends the program (it is in the display's log); a
+        // missing back buffer only brings the window back.
+        const auto fatal = core_.TakePendingFatal();
         FullScreenOff(false);
+        if (fatal) {
+            EndWithFatal(window(), *fatal);
+        }
         return;
     }
     if (kind == MediaKind::Work) {

@@ -10,6 +10,7 @@
 #include "app/ctrl_dlg.h"
 #include "app/main_frame.h"
 #include "app/player_core.h"
+#include "app/velmora_doc.h"
 #include "app/velmora_view.h"
 #include "platform/mixer_device.h"
 #include "platform/null/memory_settings_store.h"
@@ -146,7 +147,9 @@ class MainFrameTest : public QObject {
         for (int id : {32781, 32782, 32783, 32784, 129, 57601, 144, 143, 57664}) {
             QVERIFY2(f.frame->Action(id)->isEnabled(), qPrintable(QString::number(id)));
         }
-        f.core.SetKind(loader::MediaKind::Sound);
+        const QString folder = test::FreshFolder("enable");
+        QVERIFY(f.core.OpenMedia(test::WriteWav(folder + "/tone.wav", 500).toStdString()).opened);
+        QCOMPARE(f.core.Kind(), loader::MediaKind::Sound);
         f.frame->UpdateCommandUI();
         QVERIFY(f.frame->Action(1040)->isEnabled());
         QVERIFY(!f.frame->Action(1041)->isEnabled());
@@ -155,8 +158,11 @@ class MainFrameTest : public QObject {
         f.frame->UpdateCommandUI();
         QVERIFY(!f.frame->Action(1040)->isEnabled());
         QVERIFY(f.frame->Action(1041)->isEnabled());
-        f.core.SetKind(loader::MediaKind::Picture);
         f.core.State().playState = 0;
+        QVERIFY(
+            f.core.OpenMedia(test::WriteBmp(folder + "/pic.bmp", 64, 48, 0xFF0000).toStdString())
+                .opened);
+        QCOMPARE(f.core.Kind(), loader::MediaKind::Picture);
         f.frame->UpdateCommandUI();
         QVERIFY(f.frame->Action(32776)->isEnabled());
         QVERIFY(f.frame->Action(57607)->isEnabled());
@@ -168,9 +174,11 @@ class MainFrameTest : public QObject {
         f.frame->show();
         f.frame->resize(700, 600);
         QVERIFY(QTest::qWaitForWindowExposed(f.frame.get()));
-        f.core.SetKind(loader::MediaKind::Picture);
-        f.core.State().contentWidth = 640;
-        f.core.State().contentHeight = 480;
+        const QString folder = test::FreshFolder("zoom");
+        app::CVelmoraDoc doc(f.core, f.settings, *f.frame);
+        QVERIFY(doc.OpenDocumentFile(test::WriteBmp(folder + "/pic.bmp", 640, 480, 0x00FF00)));
+        // The slideshow's picture step sets the content size on the first repaint.
+        QTRY_COMPARE(f.core.State().contentWidth, 640);
         app::CVelmoraView* view = f.frame->View();
         auto* field = qobject_cast<QLineEdit*>(f.frame->CtrlDlg()->Control(1014));
         f.frame->OnCommand(32778);  // 200 %

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
@@ -50,6 +52,45 @@ void WhenModal(const std::function<bool(QWidget*)>& act, int ms) {
         }
     });
     poll->start(20);
+}
+
+QString WriteBmp(const QString& path, int width, int height, unsigned colour) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor::fromRgb(colour));
+    image.save(path, "BMP");
+    return path;
+}
+
+QString WriteWav(const QString& path, int milliseconds) {
+    const quint32 rate = 22050;
+    const quint32 samples = rate * static_cast<quint32>(milliseconds) / 1000;
+    const quint32 dataBytes = samples * 2;
+    QByteArray wav;
+    auto u32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            wav.append(char((v >> (8 * i)) & 0xFF));
+    };
+    auto u16 = [&](quint16 v) {
+        wav.append(char(v & 0xFF));
+        wav.append(char(v >> 8));
+    };
+    wav.append("RIFF");
+    u32(36 + dataBytes);
+    wav.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    wav.append("data");
+    u32(dataBytes);
+    wav.append(QByteArray(static_cast<qsizetype>(dataBytes), '\0'));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(wav);
+    return path;
 }
 
 QString FreshFolder(const QString& name) {

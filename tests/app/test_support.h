@@ -35,6 +35,10 @@ class ModalCloser : public QObject {
 // Runs `act` on the first modal window of type T that appears within `ms`.
 void WhenModal(const std::function<bool(QWidget*)>& act, int ms = 5000);
 
+// Small media made at test time: a BMP picture of one colour (0xRRGGBB) and a silent PCM WAV.
+QString WriteBmp(const QString& path, int width, int height, unsigned colour);
+QString WriteWav(const QString& path, int milliseconds);
+
 // A folder of its own under the test's temporary folder.
 QString FreshFolder(const QString& name);
 

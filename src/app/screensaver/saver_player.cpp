@@ -175,7 +175,6 @@ class SaverRun {
 
 int PlayScreenSaver(const SaverOptions& options, const std::filesystem::path& works,
                     const std::filesystem::path& fallback) {
-    InstallStopSignals();
     if (!options.sound) {
         platform::SelectProcessAudioOutput("null");
     }

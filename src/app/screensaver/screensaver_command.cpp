@@ -8,6 +8,7 @@
 
 #include "app/screensaver/saver_options.h"
 #include "app/screensaver/saver_player.h"
+#include "app/screensaver/stop_signal.h"
 #include "app/screensaver/work_playlist.h"
 #include "app/screensaver/xscreensaver_programs.h"
 #include "base/temp_file_list.h"
@@ -52,6 +53,8 @@ int RunScreenSaverCommand(int argc, char** argv, const platform::SettingsStore* 
         }
         return InstallScreenSaver();
     }
+    // As early as possible: a saver daemon may end the program while it is still starting.
+    InstallStopSignals();
     const std::vector<std::string> arguments(argv + 2, argv + argc);
     const SaverOptions options = ParseSaverOptions(arguments, std::getenv("XSCREENSAVER_WINDOW"));
     if (options.help) {
