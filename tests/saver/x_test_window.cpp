@@ -54,6 +54,11 @@ void XTestWindow::Resize(int width, int height) {
     XSync(display_, False);
 }
 
+void XTestWindow::Clear() {
+    XClearWindow(display_, window_);
+    XSync(display_, False);
+}
+
 void XTestWindow::Destroy() {
     if (window_ != 0) {
         XDestroyWindow(display_, window_);
@@ -91,6 +96,27 @@ XTestWindow::Grab XTestWindow::ReadWindow(unsigned long window) const {
 bool XTestWindow::ServerHasSharedMemory() const {
     int opcode = 0, event = 0, error = 0;
     return XQueryExtension(display_, "MIT-SHM", &opcode, &event, &error) == True;
+}
+
+unsigned long XTestWindow::FindWindowNamed(const std::string& name) const {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    unsigned long found = 0;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) {
+        return 0;
+    }
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+        char* title = nullptr;
+        if (XFetchName(display_, children[i], &title) != 0 && title != nullptr) {
+            if (name == title) {
+                found = children[i];
+            }
+            XFree(title);
+        }
+    }
+    XFree(children);
+    return found;
 }
 
 int XTestWindow::ScreenWidth() const {

@@ -19,6 +19,8 @@ class XTestWindow {
     std::string HexId() const;
 
     void Resize(int width, int height);
+    // Back to the window's own white background.
+    void Clear();
     void Destroy();
 
     // The window's pixels as 0x00RRGGBB, read back from the server.
@@ -31,6 +33,8 @@ class XTestWindow {
     Grab Read() const { return ReadWindow(window_); }
     // Another client's window on the same display.
     Grab ReadWindow(unsigned long window) const;
+    // A top-level window of another client by its name; 0 when there is none.
+    unsigned long FindWindowNamed(const std::string& name) const;
     int ScreenWidth() const;
     int ScreenHeight() const;
 
