@@ -1,5 +1,10 @@
 # Warning and sanitizer flags shared by every target of ours.
 set(VELMORA_WARNINGS -Wall -Wextra -Werror)
+# GCC 12 at -O3 reports overflows in inlined std::vector growth that cannot happen (a known false
+# positive of its value-range analysis); it would fail builds of correct code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND VELMORA_WARNINGS -Wno-stringop-overflow)
+endif()
 set(VELMORA_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
 function(velmora_target_defaults target)
