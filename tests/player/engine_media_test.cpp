@@ -151,3 +151,72 @@ TEST(EngineMedia, NothingIsLoadedForAnUnknownKind) {
 
 }  // namespace
 }  // namespace velmora::player
+
+namespace velmora::player {
+namespace {
+
+using namespace velmora::testing_support;
+
+TEST(EngineTargets, FullScreenShowsAWorkInItsModeAndPicturesAtTheScreenSize) {
+    PrivateRun run;
+    TempFolder folder;
+    package::WorkContent work;
+    work.environment = {{Environment(20, 160, 120, "10")}};
+    work.objects = {{ColourBackground(0, 0), Picture(1, "red", 20, 10, 0x00FF0000)}};
+    work.world = {{{0, "e", "red", "", ShowAt(0, 0, 0) + ShowAt(1, 0, 0), {}}}};
+    WriteWork(folder / "w.spv", work);
+
+    HeadlessPlayer player(ModesFor(160, 120));
+    ASSERT_TRUE(player.Open((folder / "w.spv").string()).opened);
+    PlaybackEngine& engine = player.Engine();
+    engine.state.fullScreen = true;
+    ASSERT_EQ(engine.CreateTargets(800, 600), 0);
+    render::CSurface* front = player.Display().Front();
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(front->Width(), 160);  // a Work's own mode, without a back surface
+    EXPECT_EQ(player.Display().Back(), nullptr);
+    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 800, 600, 1.0, false), 0);
+    EXPECT_EQ(front->GetPixel(80, 60), 0x00FF0000u);
+    EXPECT_EQ(front->GetPixel(2, 2), 0u);
+    engine.state.fullScreen = false;
+    ASSERT_EQ(engine.CreateTargets(800, 600), 0);  // back to a window
+    EXPECT_FALSE(player.Display().IsFullScreen());
+    EXPECT_TRUE(engine.Presenter().HasWindowTarget());
+
+    WriteFile(folder / "p.bmp", SolidBmp(40, 20, 0x000000FF));
+    ASSERT_TRUE(player.Open((folder / "p.bmp").string()).opened);
+    engine.SetScreenSize(320, 200);
+    engine.state.fullScreen = true;
+    ASSERT_EQ(engine.CreateTargets(300, 100), 0);
+    front = player.Display().Front();
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(front->Width(), 320);
+    EXPECT_NE(player.Display().Back(), nullptr);
+    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 320, 200, 2.0, false), 0);
+    // 80 x 40 at zoom 2, centred on 320 x 200: from (120, 80).
+    EXPECT_EQ(front->GetPixel(120, 80), 0x000000FFu);
+    EXPECT_EQ(front->GetPixel(199, 119), 0x000000FFu);
+    EXPECT_EQ(front->GetPixel(119, 80), 0u);
+    EXPECT_EQ(front->GetPixel(200, 119), 0u);
+    engine.ReleaseTargets();
+    EXPECT_FALSE(player.Display().IsFullScreen());
+}
+
+TEST(EngineTargets, TheEndOfAPassWaitsForAStalledStreamOnlySoLong) {
+    PrivateRun run;
+    TempFolder folder;
+    WriteFile(folder / "tone.wav", SilentWav(10000));
+    HeadlessPlayer player(HeadlessPlayer::Options{});
+    ASSERT_TRUE(player.Open((folder / "tone.wav").string()).opened);
+    PlaybackEngine& engine = player.Engine();
+    // The stream stands still at 3.2 s (frame 200 of 626): it would never reach its end.
+    engine.Scene().items[0]->sound->Seek(3200);
+    uint32_t before = player.Clock().TickCount();
+    engine.FinishPass(true);
+    // The wait ends after the rest of the stream's time and one second more, in 1 ms sleeps.
+    EXPECT_EQ(player.Clock().TickCount() - before, (626u - 200u) * 16u + 1000u);
+    EXPECT_EQ(engine.Scene().tracks[0]->evaluatedFrame, 0);  // the pass was finished
+}
+
+}  // namespace
+}  // namespace velmora::player
