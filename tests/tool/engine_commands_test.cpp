@@ -263,6 +263,28 @@ TEST_F(EngineCommands, ThumbnailScalesARepresentativeFrame) {
     EXPECT_EQ(thumb->Height(), 60);
 }
 
+TEST_F(EngineCommands, ExportEncodesTheFramesIntoVideoFiles) {
+    fs::path work = Write("moving.spv", MovingWork());
+    struct Case {
+        const char* name;
+        size_t offset;
+        std::string signature;
+    } cases[] = {
+        {"clip.mp4", 4, "ftyp"}, {"clip.gif", 0, "GIF89a"}, {"clip.webm", 0, "\x1A\x45\xDF\xA3"}};
+    for (const Case& c : cases) {
+        Result r = Tool({"export", work.string(), "-o", (dir_ / c.name).string(), "--frames",
+                         "1-12", "--modes", "160x120x32"});
+        ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+        std::string bytes = Text(dir_ / c.name);
+        ASSERT_GT(bytes.size(), c.offset + c.signature.size()) << c.name;
+        EXPECT_EQ(bytes.substr(c.offset, c.signature.size()), c.signature) << c.name;
+    }
+    EXPECT_EQ(Tool({"export", work.string(), "-o", (dir_ / "clip.avi").string()}).status, 2);
+    EXPECT_EQ(
+        Tool({"export", work.string(), "-o", (dir_ / "x.mp4").string(), "--frames", "30"}).status,
+        2);
+}
+
 TEST_F(EngineCommands, ExitStatuses) {
     fs::path work = Write("moving.spv", MovingWork());
     struct Case {
