@@ -355,6 +355,21 @@ TEST(TableFileRecordset, DamagedFilesGiveAnErrorAndAreNotWritten) {
     }
 }
 
+TEST(TableFileRecordset, AnAreaPlacedPastTheEndOfTheFileIsAnError) {
+    TempFolder dir;
+    Bytes file = EncodeTableFile({Table("A", {{0, "a", ""}}), Table("T", {{1, "t", ""}})});
+    StoreU32(file.data() + 8 + 48, 0x40000000);  // A's data size pushes T's area far away
+    ASSERT_TRUE(WriteFileBytes(dir / "t.sav", file));
+    Cursor cursor;
+    try {
+        cursor.Open(dir / "t.sav");
+        ADD_FAILURE() << "no error";
+    } catch (const TableFileError& e) {
+        EXPECT_EQ(e.reason(), TableFileError::Reason::Corrupt);
+    }
+    EXPECT_EQ(FileBytes(dir / "t.sav"), file);
+}
+
 TEST(TableFileRecordset, AFileThatCannotBeOpenedThrows) {
     TempFolder dir;
     Cursor cursor;

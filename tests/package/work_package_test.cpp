@@ -241,7 +241,7 @@ TEST(IsWorkPackage, DamagedOrForeignFilesAreNotWorkPackages) {
             WriteFileBytes(dir / "cut.scr", Bytes(program.begin(), program.begin() + size)));
         EXPECT_FALSE(IsWorkPackage(dir / "cut.scr")) << size;
     }
-    for (size_t at = 0; at < 0x400; ++at) {
+    for (size_t at = 0; at < program.size(); ++at) {
         Bytes damaged = program;
         damaged[at] ^= 0xFF;
         ASSERT_TRUE(WriteFileBytes(dir / "bad.scr", damaged));
