@@ -56,7 +56,6 @@ void CopyEnvironment(const package::EnvironmentSection& environment, TimelineSta
 LoadOutcome LoadTables(const fs::path& shownPath, const fs::path& tableFile,
                        TimelineState& timeline, Scene& scene, const LoadSettings& settings) {
     LoadOutcome outcome;
-    timeline.firstFrame = 1;
 
     package::EnvironmentSection environment(*settings.modes, true);
     environment.scaleToMode = 1;
@@ -249,6 +248,7 @@ LoadOutcome LoadWork(const fs::path& path, TimelineState& timeline, Scene& scene
         scene.work.tableFile = path;
     }
 
+    timeline.firstFrame = 1;
     if (!HasDisplayModes(settings)) {
         outcome.code = load_result::kNoScreen;
         outcome.message = kNoScreenInformationMessage;

@@ -285,6 +285,35 @@ TEST_F(EngineCommands, ExportEncodesTheFramesIntoVideoFiles) {
         2);
 }
 
+TEST_F(EngineCommands, SeedAndTimeDecideTheRandomMoversAndTheClocks) {
+    WorkContent work = MovingWork();
+    RandomMotion motion;
+    motion.type = 1;  // bouncing in the canvas
+    motion.speedMin = 100;
+    motion.speedMax = 400;
+    motion.items = 6;
+    work.objects->push_back(
+        {2, "balls", Bitmap(6, 6, 0x0000FF00), "bmp", RandomMotionSettings(motion)});
+    LogFont font;
+    font.height = -16;
+    font.faceName = "MS Gothic";
+    work.objects->push_back(
+        {3, "clock", ClockObjectData(font, 0x00FFFFFF, 0, 0), "watch", MotionSettings(0)});
+    work.world->push_back({1, "b", "balls", "", Show(0, 0) + Show(1, 0), {}});
+    work.world->push_back({2, "c", "clock", "", Show(0, -40) + Show(1, -40), {}});
+    fs::path spv = Write("random.spv", work);
+    auto render = [&](const std::string& out, const std::string& seed, const std::string& time) {
+        Result r = Tool({"render", spv.string(), "--frames", "8", "--out", (dir_ / out).string(),
+                         "--modes", "160x120x32", "--seed", seed, "--time", time});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return ReadFileBytes(dir_ / out);
+    };
+    auto first = render("a.png", "7", "2024-05-01T10:00:00Z");
+    EXPECT_EQ(render("b.png", "7", "2024-05-01T10:00:00Z"), first);
+    EXPECT_NE(render("c.png", "8", "2024-05-01T10:00:00Z"), first);
+    EXPECT_NE(render("d.png", "7", "2024-05-01T11:11:11Z"), first);
+}
+
 TEST_F(EngineCommands, ExitStatuses) {
     fs::path work = Write("moving.spv", MovingWork());
     struct Case {
