@@ -6,6 +6,7 @@
 
 #include "base/file_time.h"
 #include "base/path.h"
+#include "base/temp_file_list.h"
 #include "base/work_folder.h"
 #include "package/byte_order.h"
 #include "package/compressed_stream.h"
@@ -98,7 +99,9 @@ bool CacheMatches(const fs::path& package, std::optional<int64_t> packageTime,
            ReadSmallFile(IdentityFile(cache)) == IdentityOf(package);
 }
 
-// A new file beside `target`, named after it with a random suffix, opened exclusively.
+// A new file beside `target`, named after it with a random suffix, opened exclusively. It is
+// listed in the process's temporary-file list before anything is written to it, so that what a
+// run killed halfway leaves (a partial cache, a staging copy) goes with the next normal run.
 std::optional<fs::path> CreateUniqueBeside(const fs::path& target, RandomAccessFile& file) {
     std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -106,6 +109,7 @@ std::optional<fs::path> CreateUniqueBeside(const fs::path& target, RandomAccessF
         std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
         fs::path name = target.string() + suffix;
         if (file.Open(name, RandomAccessFile::Mode::CreateExclusive)) {
+            base::ProcessTempFileList().AddTempFile(name);
             return name;
         }
     }
