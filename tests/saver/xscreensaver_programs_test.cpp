@@ -156,20 +156,30 @@ TEST_F(XScreenSaverFile, CreatesAMissingFileAndWritesThroughALink) {
 }
 
 TEST_F(XScreenSaverFile, ReportsAFileThatCannotBeWritten) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root writes into read-only folders";
-    }
-    const auto locked = folder / "locked";
-    std::filesystem::create_directory(locked);
-    Write(locked / ".xscreensaver", kSample);
-    ASSERT_EQ(chmod(locked.c_str(), 0500), 0);
     bool changed = true;
     std::string message;
-    EXPECT_FALSE(InstallProgramsEntry(locked / ".xscreensaver", changed, message));
+    // A link to a file of a file system where nothing can be created, not even by root.
+    const auto linked = folder / ".xscreensaver";
+    std::filesystem::create_symlink("/proc/version", linked);
+    const std::string before = Read("/proc/version");
+    EXPECT_FALSE(InstallProgramsEntry(linked, changed, message));
     EXPECT_FALSE(changed);
-    EXPECT_NE(message, "");
-    EXPECT_EQ(Read(locked / ".xscreensaver"), kSample);
-    chmod(locked.c_str(), 0700);
+    EXPECT_NE(message.find("/proc/version"), std::string::npos) << message;
+    EXPECT_EQ(Read("/proc/version"), before);
+
+    if (geteuid() != 0) {  // root writes into read-only folders
+        const auto locked = folder / "locked";
+        std::filesystem::create_directory(locked);
+        Write(locked / ".xscreensaver", kSample);
+        ASSERT_EQ(chmod(locked.c_str(), 0500), 0);
+        changed = true;
+        message.clear();
+        EXPECT_FALSE(InstallProgramsEntry(locked / ".xscreensaver", changed, message));
+        EXPECT_FALSE(changed);
+        EXPECT_NE(message, "");
+        EXPECT_EQ(Read(locked / ".xscreensaver"), kSample);
+        chmod(locked.c_str(), 0700);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include "app/screensaver/frame_rate_overlay.h"
 #include "app/screensaver/stop_signal.h"
@@ -74,19 +75,8 @@ class SaverRun {
             if (!target_.Present()) {
                 return PassEnd::WindowGone;
             }
-            for (;;) {
-                if (StopRequested()) {
-                    return PassEnd::Stopped;
-                }
-                const platform::X11WindowEvents events = target_.HandleEvents();
-                if (events == platform::X11WindowEvents::Closed) {
-                    return PassEnd::WindowGone;
-                }
-                if (events == platform::X11WindowEvents::Resized) {
-                    AttachFrameBuffer();
-                    break;
-                }
-                target_.WaitForEvents(250);
+            if (const std::optional<PassEnd> end = WaitUntil(clock_.TickCount() + 250)) {
+                return *end;
             }
         }
     }
@@ -105,8 +95,9 @@ class SaverRun {
         }
     }
 
-    // Waits for the time of the next frame, following resizes meanwhile.
-    PassEnd WaitUntil(uint32_t due) {
+    // Waits for the time of the next frame, following resizes meanwhile; the end of the run when
+    // a stop or the end of the window comes first.
+    std::optional<PassEnd> WaitUntil(uint32_t due) {
         for (;;) {
             if (StopRequested()) {
                 return PassEnd::Stopped;
@@ -120,7 +111,7 @@ class SaverRun {
             }
             const auto remaining = static_cast<int32_t>(due - clock_.TickCount());
             if (remaining <= 0) {
-                return PassEnd::Finished;
+                return std::nullopt;
             }
             target_.WaitForEvents(remaining);
         }
@@ -132,9 +123,8 @@ class SaverRun {
         const auto period = static_cast<uint32_t>(std::max(1.0, engine_.state.msPerFrame));
         uint32_t due = clock_.TickCount();
         for (bool first = true;; first = false) {
-            const PassEnd waited = WaitUntil(due);
-            if (waited != PassEnd::Finished) {
-                return waited;
+            if (const std::optional<PassEnd> end = WaitUntil(due)) {
+                return *end;
             }
             const player::PlaybackState& state = engine_.state;
             const double zoom =

@@ -312,9 +312,6 @@ int32_t X11WindowTarget::Height() const {
 int32_t X11WindowTarget::Depth() const {
     return state_->depth;
 }
-int32_t X11WindowTarget::BitsPerPixel() const {
-    return state_->image->bits_per_pixel;
-}
 bool X11WindowTarget::UsesSharedMemory() const {
     return state_->shmAttached;
 }

@@ -47,7 +47,6 @@ class X11WindowTarget {
     int32_t Width() const;
     int32_t Height() const;
     int32_t Depth() const;
-    int32_t BitsPerPixel() const;
     bool UsesSharedMemory() const;
 
     // The frame buffer of the window's size; valid until the next Resized.
