@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace velmora::bench {
@@ -16,13 +17,19 @@ std::vector<Goal>& Goals() {
 }
 
 // Keeps the processor time per iteration of every benchmark (the machine may be shared, so
-// wall time also counts other programs) while the console shows them as usual.
+// wall time also counts other programs), the median of its repetitions when it has several,
+// while the console shows them as usual.
 class RecordingReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            if (run.error_occurred) {
+                continue;
+            }
+            if (run.run_type == Run::RT_Iteration) {
+                times.emplace(run.run_name.str(), run.GetAdjustedCPUTime());
+            } else if (run.aggregate_name == "median") {
+                times[run.run_name.str()] = run.GetAdjustedCPUTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -41,7 +48,20 @@ bool AddGoal(Goal goal) {
 
 int main(int argc, char** argv) {
     using namespace velmora::bench;
-    benchmark::Initialize(&argc, argv);
+    // Three repetitions by default: a goal compares medians, which a busy machine disturbs less.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=3";
+    std::string aggregates = "--benchmark_display_aggregates_only=true";
+    bool repetitionsGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        repetitionsGiven |= std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+    }
+    if (!repetitionsGiven) {
+        args.push_back(repetitions.data());
+        args.push_back(aggregates.data());
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

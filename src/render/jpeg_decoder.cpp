@@ -5,6 +5,7 @@
 
 #include "render/picture_decoder.h"
 #include "render/surface.h"
+#include "render/vector_clones.h"
 
 namespace velmora::render {
 
@@ -34,6 +35,13 @@ std::uint32_t FromCmyk(const std::uint8_t* p, bool inverted) {
     const std::uint32_t g = m * k / 255;
     const std::uint32_t b = y * k / 255;
     return r << 16 | g << 8 | b;
+}
+
+// libjpeg-turbo sets the unused byte to 0xFF; surfaces keep it 0.
+VELMORA_VECTOR_CLONES void ClearUnusedBytes(std::uint32_t* __restrict pixels, std::int64_t count) {
+    for (std::int64_t i = 0; i < count; ++i) {
+        pixels[i] &= 0x00FFFFFFu;
+    }
 }
 
 // Runs the decompression; no C++ object with a destructor lives in this frame, since an error
@@ -74,10 +82,7 @@ bool Decompress(jpeg_decompress_struct& info, ErrorManager& errors, const std::u
                 out[x] = FromCmyk(cmykRow.data() + 4 * x, inverted);
             }
         } else {
-            // The unused byte comes out as 0xFF; surfaces keep it 0.
-            for (std::int64_t x = 0; x < width; ++x) {
-                out[x] &= 0x00FFFFFFu;
-            }
+            ClearUnusedBytes(out, width);
         }
     }
     jpeg_finish_decompress(&info);

@@ -5,6 +5,7 @@
 
 #include "render/picture_decoder.h"
 #include "render/surface.h"
+#include "render/vector_clones.h"
 
 namespace velmora::render {
 
@@ -72,6 +73,18 @@ bool ReadPng(png_structp png, png_infop info, DecodedPicture& picture,
     return true;
 }
 
+// Surfaces are opaque: each colour is composited over black, c * a / 255 rounded.
+VELMORA_VECTOR_CLONES void CompositeOverBlack(std::uint32_t* __restrict p, std::int64_t count) {
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::uint32_t v = p[i];
+        const std::uint32_t a = v >> 24;
+        const std::uint32_t rb = (v & 0x00FF00FFu) * a + 0x00800080u;
+        const std::uint32_t g = (v & 0x0000FF00u) * a + 0x00008000u;
+        p[i] = (((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu) |
+               (((g + ((g >> 8) & 0x0000FF00u)) >> 8) & 0x0000FF00u);
+    }
+}
+
 }  // namespace
 
 bool DecodePng(const std::uint8_t* bytes, std::size_t size, DecodedPicture& picture) {
@@ -100,17 +113,7 @@ bool DecodePng(const std::uint8_t* bytes, std::size_t size, DecodedPicture& pict
         picture = DecodedPicture{};
         return false;
     }
-    // Surfaces are opaque: each colour is composited over black.
-    std::uint32_t* __restrict p = picture.pixels.data();
-    const std::size_t count = picture.pixels.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t v = p[i];
-        const std::uint32_t a = v >> 24;
-        const std::uint32_t rb = (v & 0x00FF00FFu) * a + 0x00800080u;
-        const std::uint32_t g = (v & 0x0000FF00u) * a + 0x00008000u;
-        p[i] = (((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu) |
-               (((g + ((g >> 8) & 0x0000FF00u)) >> 8) & 0x0000FF00u);
-    }
+    CompositeOverBlack(picture.pixels.data(), static_cast<std::int64_t>(picture.pixels.size()));
     return true;
 }
 
