@@ -9,7 +9,7 @@
 namespace velmora::render {
 namespace {
 
-using testing::BmpSpec;
+using testing::BmpLayout;
 using testing::MakeBmp;
 
 TEST(DibBitmapTest, RowsArePaddedToFourBytes) {
@@ -52,12 +52,12 @@ TEST(DibBitmapTest, ColoursUsedDecidesTheTableAndWherePixelsStart) {
         for (std::size_t i = 0; i < pixels.size(); ++i) {
             pixels[i] = static_cast<std::uint8_t>(c.bits == 8 ? i % 16 : 0xA5);
         }
-        const auto bytes = MakeBmp(BmpSpec{.width = 4,
-                                           .height = 2,
-                                           .bitCount = c.bits,
-                                           .compression = 0,
-                                           .coloursUsed = c.coloursUsed,
-                                           .tableEntries = entries},
+        const auto bytes = MakeBmp(BmpLayout{.width = 4,
+                                             .height = 2,
+                                             .bitCount = c.bits,
+                                             .compression = 0,
+                                             .coloursUsed = c.coloursUsed,
+                                             .tableEntries = entries},
                                    pixels);
         CDIBitmap dib;
         ASSERT_EQ(dib.LoadImageBytes(bytes.data(), bytes.size()), 0);
@@ -74,10 +74,10 @@ TEST(DibBitmapTest, ColoursUsedDecidesTheTableAndWherePixelsStart) {
 }
 
 TEST(DibBitmapTest, PixelsFollowTheTableWhateverTheFileHeaderSays) {
-    BmpSpec spec{2, 1, 24};
-    spec.gapBytes = 8;
-    spec.pixelOffset = 14 + 40 + 8;  // points past the gap
-    const auto bytes = MakeBmp(spec, std::vector<std::uint8_t>(8, 0x11));
+    BmpLayout layout{2, 1, 24};
+    layout.gapBytes = 8;
+    layout.pixelOffset = 14 + 40 + 8;  // points past the gap
+    const auto bytes = MakeBmp(layout, std::vector<std::uint8_t>(8, 0x11));
     CDIBitmap dib;
     ASSERT_EQ(dib.LoadImageBytes(bytes.data(), bytes.size()), 0);
     EXPECT_EQ(dib.PixelAt(0, 0), 0x00EEEEEEu);
@@ -86,54 +86,54 @@ TEST(DibBitmapTest, PixelsFollowTheTableWhateverTheFileHeaderSays) {
 TEST(DibBitmapTest, RefusesWhatItDoesNotReadAndKeepsNothing) {
     struct Case {
         const char* name;
-        BmpSpec spec;
+        BmpLayout layout;
         std::int32_t code;
     };
     const Case cases[] = {
         {"rle8",
-         BmpSpec{.width = 4,
-                 .height = 4,
-                 .bitCount = 8,
-                 .compression = 1,
-                 .coloursUsed = 0,
-                 .tableEntries = 256},
+         BmpLayout{.width = 4,
+                   .height = 4,
+                   .bitCount = 8,
+                   .compression = 1,
+                   .coloursUsed = 0,
+                   .tableEntries = 256},
          4},
         {"rle4",
-         BmpSpec{.width = 4,
-                 .height = 4,
-                 .bitCount = 4,
-                 .compression = 2,
-                 .coloursUsed = 0,
-                 .tableEntries = 16},
+         BmpLayout{.width = 4,
+                   .height = 4,
+                   .bitCount = 4,
+                   .compression = 2,
+                   .coloursUsed = 0,
+                   .tableEntries = 16},
          4},
-        {"bitfields", BmpSpec{.width = 4, .height = 4, .bitCount = 16, .compression = 3}, 4},
-        {"topDown", BmpSpec{.width = 4, .height = -4, .bitCount = 24}, 1},
+        {"bitfields", BmpLayout{.width = 4, .height = 4, .bitCount = 16, .compression = 3}, 4},
+        {"topDown", BmpLayout{.width = 4, .height = -4, .bitCount = 24}, 1},
         {"bitCount2",
-         BmpSpec{.width = 4,
-                 .height = 4,
-                 .bitCount = 2,
-                 .compression = 0,
-                 .coloursUsed = 0,
-                 .tableEntries = 4},
+         BmpLayout{.width = 4,
+                   .height = 4,
+                   .bitCount = 2,
+                   .compression = 0,
+                   .coloursUsed = 0,
+                   .tableEntries = 4},
          1},
-        {"zeroWidth", BmpSpec{.width = 0, .height = 4, .bitCount = 24}, 1},
+        {"zeroWidth", BmpLayout{.width = 0, .height = 4, .bitCount = 24}, 1},
         {"tooManyColours",
-         BmpSpec{.width = 4,
-                 .height = 4,
-                 .bitCount = 8,
-                 .compression = 0,
-                 .coloursUsed = 300,
-                 .tableEntries = 300},
+         BmpLayout{.width = 4,
+                   .height = 4,
+                   .bitCount = 8,
+                   .compression = 0,
+                   .coloursUsed = 300,
+                   .tableEntries = 300},
          1},
     };
     for (const Case& c : cases) {
-        const auto bytes = MakeBmp(c.spec);
+        const auto bytes = MakeBmp(c.layout);
         CDIBitmap dib;
         EXPECT_EQ(dib.LoadImageBytes(bytes.data(), bytes.size()), c.code) << c.name;
         EXPECT_EQ(dib.result, c.code) << c.name;
         EXPECT_FALSE(dib.IsLoaded()) << c.name;
     }
-    auto cut = MakeBmp(BmpSpec{.width = 16, .height = 16, .bitCount = 24});
+    auto cut = MakeBmp(BmpLayout{.width = 16, .height = 16, .bitCount = 24});
     cut.pop_back();
     CDIBitmap dib;
     EXPECT_EQ(dib.LoadImageBytes(cut.data(), cut.size()), 1);
@@ -142,10 +142,10 @@ TEST(DibBitmapTest, RefusesWhatItDoesNotReadAndKeepsNothing) {
 }
 
 TEST(DibBitmapTest, PackedBitmapWithoutFileHeaderLoads) {
-    BmpSpec spec{3, 2, 24};
-    spec.fileHeader = false;
+    BmpLayout layout{3, 2, 24};
+    layout.fileHeader = false;
     const auto bytes = MakeBmp(
-        spec, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0});
+        layout, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0});
     CDIBitmap dib;
     ASSERT_EQ(dib.LoadImageBytes(bytes.data(), bytes.size()), 0);
     EXPECT_EQ(dib.kind, kStillPicture);
@@ -155,7 +155,7 @@ TEST(DibBitmapTest, PackedBitmapWithoutFileHeaderLoads) {
 
 TEST(DibBitmapTest, SixteenBitPixelsAreFiveFiveFive) {
     // White, pure red (bit 15 set: ignored), mid green.
-    const auto bytes = MakeBmp(BmpSpec{.width = 3, .height = 1, .bitCount = 16},
+    const auto bytes = MakeBmp(BmpLayout{.width = 3, .height = 1, .bitCount = 16},
                                {0xFF, 0x7F, 0x00, 0xFC, 0x00, 0x02, 0, 0});
     CDIBitmap dib;
     ASSERT_EQ(dib.LoadImageBytes(bytes.data(), bytes.size()), 0);
@@ -179,7 +179,7 @@ TEST(DibBitmapTest, NestedContextsShareOneUntilTheLastRelease) {
 }
 
 TEST(DibBitmapTest, GifContentIsAnimatedAndFramesWrapAround) {
-    testing::GifSpec gif;
+    testing::GifLayout gif;
     gif.globalTable = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
     for (std::uint8_t i = 1; i <= 3; ++i) {
         gif.images.push_back(testing::GifImage{.width = 2,

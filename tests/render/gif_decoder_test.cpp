@@ -9,7 +9,7 @@ namespace velmora::render {
 namespace {
 
 using testing::GifImage;
-using testing::GifSpec;
+using testing::GifLayout;
 using testing::MakeGif;
 
 std::vector<std::uint8_t> Grey(int entries) {
@@ -53,9 +53,9 @@ std::vector<std::uint8_t> Ramp(std::int32_t width, std::int32_t height, int modu
 }
 
 TEST(GifDecoderTest, FrameSizeComesFromTheFirstImageNotTheScreen) {
-    GifSpec spec{.screenWidth = 320, .screenHeight = 200, .globalTable = Grey(256)};
-    spec.images.push_back(GifImage{.width = 100, .height = 50, .indices = Ramp(100, 50, 256)});
-    const Decoded d(MakeGif(spec));
+    GifLayout layout{.screenWidth = 320, .screenHeight = 200, .globalTable = Grey(256)};
+    layout.images.push_back(GifImage{.width = 100, .height = 50, .indices = Ramp(100, 50, 256)});
+    const Decoded d(MakeGif(layout));
     ASSERT_EQ(d.code, 0);
     EXPECT_EQ(d.decoder.FrameWidth(), 100);
     EXPECT_EQ(d.decoder.FrameHeight(), 50);
@@ -77,10 +77,10 @@ TEST(GifDecoderTest, FrameSizeComesFromTheFirstImageNotTheScreen) {
 }
 
 TEST(GifDecoderTest, OddWidthsArePaddedAndRowsStoredBottomFirst) {
-    GifSpec spec{.globalTable = Grey(16)};
-    spec.images.push_back(
+    GifLayout layout{.globalTable = Grey(16)};
+    layout.images.push_back(
         GifImage{.width = 7, .height = 3, .indices = Ramp(7, 3, 16), .minimumCodeSize = 4});
-    const Decoded d(MakeGif(spec));
+    const Decoded d(MakeGif(layout));
     ASSERT_EQ(d.code, 0);
     EXPECT_EQ(d.decoder.FrameStride(), 8u);
     const auto indices = Ramp(7, 3, 16);
@@ -91,7 +91,7 @@ TEST(GifDecoderTest, OddWidthsArePaddedAndRowsStoredBottomFirst) {
 
 TEST(GifDecoderTest, InterlacedRowsComeInPassOrder) {
     // Row y of the stream holds value 10 + (its place in the stream).
-    GifSpec spec{.globalTable = Grey(256)};
+    GifLayout layout{.globalTable = Grey(256)};
     GifImage image{.width = 3, .height = 16, .interlaced = true};
     const int order[16] = {0, 8, 4, 12, 2, 6, 10, 14, 1, 3, 5, 7, 9, 11, 13, 15};
     image.indices.resize(48);
@@ -101,8 +101,8 @@ TEST(GifDecoderTest, InterlacedRowsComeInPassOrder) {
                 static_cast<std::uint8_t>(10 + place);
         }
     }
-    spec.images.push_back(image);
-    const Decoded d(MakeGif(spec));
+    layout.images.push_back(image);
+    const Decoded d(MakeGif(layout));
     ASSERT_EQ(d.code, 0);
     for (int place = 0; place < 16; ++place) {
         EXPECT_EQ(d.At(1, order[place]), 10 + place) << "row " << order[place];
@@ -110,20 +110,21 @@ TEST(GifDecoderTest, InterlacedRowsComeInPassOrder) {
 }
 
 TEST(GifDecoderTest, LaterImagesDrawOverThePreviousFramesPixels) {
-    GifSpec spec{.globalTable = Grey(4)};
-    spec.images.push_back(GifImage{.width = 20,
-                                   .height = 20,
-                                   .indices = std::vector<std::uint8_t>(400, 1),
-                                   .minimumCodeSize = 2});
-    spec.images.push_back(GifImage{.left = 5,
-                                   .top = 5,
-                                   .width = 10,
-                                   .height = 10,
-                                   .indices = std::vector<std::uint8_t>(100, 2),
-                                   .minimumCodeSize = 2,
-                                   .commentBefore = "between images"});
-    spec.images.push_back(GifImage{.width = 1, .height = 1, .indices = {3}, .minimumCodeSize = 2});
-    const auto gif = MakeGif(spec);
+    GifLayout layout{.globalTable = Grey(4)};
+    layout.images.push_back(GifImage{.width = 20,
+                                     .height = 20,
+                                     .indices = std::vector<std::uint8_t>(400, 1),
+                                     .minimumCodeSize = 2});
+    layout.images.push_back(GifImage{.left = 5,
+                                     .top = 5,
+                                     .width = 10,
+                                     .height = 10,
+                                     .indices = std::vector<std::uint8_t>(100, 2),
+                                     .minimumCodeSize = 2,
+                                     .commentBefore = "between images"});
+    layout.images.push_back(
+        GifImage{.width = 1, .height = 1, .indices = {3}, .minimumCodeSize = 2});
+    const auto gif = MakeGif(layout);
     CDIBitmap dib;
     ASSERT_EQ(dib.LoadImageBytes(gif.data(), gif.size()), 0);
     ASSERT_EQ(dib.frameCount, 3);
@@ -147,23 +148,23 @@ TEST(GifDecoderTest, LaterImagesDrawOverThePreviousFramesPixels) {
 }
 
 TEST(GifDecoderTest, GlobalTableSizeIgnoresTheSortFlag) {
-    GifSpec spec{.globalTable = Grey(8), .sortFlag = true};
-    spec.images.push_back(
+    GifLayout layout{.globalTable = Grey(8), .sortFlag = true};
+    layout.images.push_back(
         GifImage{.width = 2, .height = 1, .indices = {7, 3}, .minimumCodeSize = 3});
-    const Decoded d(MakeGif(spec));
+    const Decoded d(MakeGif(layout));
     ASSERT_EQ(d.code, 0);
     EXPECT_EQ(d.At(0, 0), 7);
     EXPECT_EQ(d.header[40 + 4 * 7 + 2], 7);
 }
 
 TEST(GifDecoderTest, LocalTablesReplaceTheGlobalOneForTheirFrame) {
-    GifSpec spec{.globalTable = Grey(2)};
-    spec.images.push_back(GifImage{.width = 1,
-                                   .height = 1,
-                                   .localTable = {9, 8, 7, 6, 5, 4},
-                                   .indices = {1},
-                                   .minimumCodeSize = 2});
-    const Decoded d(MakeGif(spec));
+    GifLayout layout{.globalTable = Grey(2)};
+    layout.images.push_back(GifImage{.width = 1,
+                                     .height = 1,
+                                     .localTable = {9, 8, 7, 6, 5, 4},
+                                     .indices = {1},
+                                     .minimumCodeSize = 2});
+    const Decoded d(MakeGif(layout));
     ASSERT_EQ(d.code, 0);
     EXPECT_EQ(d.header[40 + 4], 4);  // blue of entry 1
     EXPECT_EQ(d.header[40 + 6], 6);  // red
@@ -171,12 +172,12 @@ TEST(GifDecoderTest, LocalTablesReplaceTheGlobalOneForTheirFrame) {
 
 TEST(GifDecoderTest, CodesAndCountsOfFaultyFiles) {
     auto valid = [](std::int32_t codeSize) {
-        GifSpec spec{.globalTable = Grey(4)};
-        spec.images.push_back(GifImage{
+        GifLayout layout{.globalTable = Grey(4)};
+        layout.images.push_back(GifImage{
             .width = 2, .height = 2, .indices = {0, 1, 2, 3}, .minimumCodeSize = codeSize});
-        spec.images.push_back(
+        layout.images.push_back(
             GifImage{.width = 2, .height = 2, .indices = {3, 2, 1, 0}, .minimumCodeSize = 2});
-        return MakeGif(spec);
+        return MakeGif(layout);
     };
     struct Case {
         const char* name;
@@ -213,12 +214,12 @@ TEST(GifDecoderTest, CodesAndCountsOfFaultyFiles) {
 }
 
 TEST(GifDecoderTest, StopIndexEndsTheCount) {
-    GifSpec spec{.globalTable = Grey(4)};
+    GifLayout layout{.globalTable = Grey(4)};
     for (int i = 0; i < 5; ++i) {
-        spec.images.push_back(
+        layout.images.push_back(
             GifImage{.width = 1, .height = 1, .indices = {1}, .minimumCodeSize = 2});
     }
-    const auto gif = MakeGif(spec);
+    const auto gif = MakeGif(layout);
     CGifDecoder decoder;
     std::int32_t count = 0;
     EXPECT_EQ(decoder.DecodeGIF(gif.data(), gif.size(), nullptr, 0, 2, count, nullptr), 0);
@@ -239,10 +240,10 @@ TEST(GifDecoderTest, CodesAfterAFullTableAreReadWithoutNewEntries) {
                                                             : (seed >> 24) & 3);
     }
     for (const bool clearWhenFull : {false, true}) {
-        GifSpec spec{.globalTable = Grey(256)};
-        spec.images.push_back(
+        GifLayout layout{.globalTable = Grey(256)};
+        layout.images.push_back(
             GifImage{.width = w, .height = h, .indices = noise, .clearWhenFull = clearWhenFull});
-        const Decoded d(MakeGif(spec));
+        const Decoded d(MakeGif(layout));
         ASSERT_EQ(d.code, 0) << clearWhenFull;
         for (std::int32_t y = 0; y < h; ++y) {
             for (std::int32_t x = 0; x < w; ++x) {
@@ -253,21 +254,21 @@ TEST(GifDecoderTest, CodesAfterAFullTableAreReadWithoutNewEntries) {
 }
 
 TEST(GifDecoderTest, AnImageLeavingTheFrameEndsItsDecodingAndTheNextStillDecodes) {
-    GifSpec spec{.globalTable = Grey(4)};
-    spec.images.push_back(GifImage{.width = 4,
-                                   .height = 4,
-                                   .indices = std::vector<std::uint8_t>(16, 1),
-                                   .minimumCodeSize = 2});
+    GifLayout layout{.globalTable = Grey(4)};
+    layout.images.push_back(GifImage{.width = 4,
+                                     .height = 4,
+                                     .indices = std::vector<std::uint8_t>(16, 1),
+                                     .minimumCodeSize = 2});
     // 3 wide at x 2: its third column lies outside the 4-wide frame.
-    spec.images.push_back(GifImage{.left = 2,
-                                   .top = 0,
-                                   .width = 3,
-                                   .height = 2,
-                                   .indices = std::vector<std::uint8_t>(6, 2),
-                                   .minimumCodeSize = 2});
-    spec.images.push_back(GifImage{
+    layout.images.push_back(GifImage{.left = 2,
+                                     .top = 0,
+                                     .width = 3,
+                                     .height = 2,
+                                     .indices = std::vector<std::uint8_t>(6, 2),
+                                     .minimumCodeSize = 2});
+    layout.images.push_back(GifImage{
         .left = 0, .top = 3, .width = 1, .height = 1, .indices = {3}, .minimumCodeSize = 2});
-    const auto gif = MakeGif(spec);
+    const auto gif = MakeGif(layout);
     CGifDecoder decoder;
     std::int32_t count = 0;
     std::vector<std::uint8_t> frame(16, 0);
@@ -287,10 +288,10 @@ TEST(GifDecoderTest, AnImageLeavingTheFrameEndsItsDecodingAndTheNextStillDecodes
 
 TEST(GifDecoderTest, HugeFrameStoresAreRefusedBeforeAllocating) {
     // 30000 x 30000 first image: far beyond the frame store bound, with a few bytes of data.
-    GifSpec spec{.globalTable = Grey(4)};
-    spec.images.push_back(
+    GifLayout layout{.globalTable = Grey(4)};
+    layout.images.push_back(
         GifImage{.width = 30000, .height = 30000, .indices = {1, 2, 3}, .minimumCodeSize = 2});
-    const auto gif = MakeGif(spec);
+    const auto gif = MakeGif(layout);
     CDIBitmap dib;
     EXPECT_EQ(dib.LoadImageBytes(gif.data(), gif.size()), 555);
     EXPECT_FALSE(dib.IsLoaded());

@@ -50,7 +50,7 @@ std::vector<std::uint32_t> Gradient(std::int32_t w, std::int32_t h) {
 
 TEST_F(PictureLoadingTest, NamesDoNotDecideTheDecoder) {
     const auto bmp = testing::MakeBmp(
-        testing::BmpSpec{.width = 3, .height = 2, .bitCount = 24},
+        testing::BmpLayout{.width = 3, .height = 2, .bitCount = 24},
         {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0});
     const auto jpeg = testing::MakeJpeg(16, 16, Gradient(16, 16));
     const auto png = testing::MakePng(2, 1, {0xFF102030, 0x80C86432});
@@ -78,13 +78,13 @@ TEST_F(PictureLoadingTest, RunLengthEncodedBmpLoadsThroughTheGeneralDecoder) {
     // skips to row 2, column 2, which gets 2 x index 3; the rest of row 2 keeps index 0.
     const std::vector<std::uint8_t> rle = {4, 1, 0, 0, 0, 4, 2, 3, 2, 3,
                                            0, 0, 0, 2, 2, 0, 2, 3, 0, 1};
-    auto spec = testing::BmpSpec{.width = 4,
-                                 .height = 3,
-                                 .bitCount = 8,
-                                 .compression = 1,
-                                 .coloursUsed = 4,
-                                 .tableEntries = 4};
-    const auto bytes = testing::MakeBmp(spec, rle);
+    auto layout = testing::BmpLayout{.width = 4,
+                                     .height = 3,
+                                     .bitCount = 8,
+                                     .compression = 1,
+                                     .coloursUsed = 4,
+                                     .tableEntries = 4};
+    const auto bytes = testing::MakeBmp(layout, rle);
     CSurface surface;
     ASSERT_EQ(surface.LoadPictureFile(Write("rle.bmp", bytes).string(), 32), 0);
     auto colour = [](std::uint32_t i) { return i << 16 | (255 - i) << 8 | i / 2; };
@@ -116,7 +116,7 @@ TEST_F(PictureLoadingTest, PicturesFromMemoryWriteNoFile) {
     ::setenv("VELMORA_WORK_DIR", work.c_str(), 1);
     const auto png = testing::MakePng(8, 8, std::vector<std::uint32_t>(64, 0xFF00FF00));
     const auto jpeg = testing::MakeJpeg(8, 8, Gradient(8, 8));
-    const auto bmp = testing::MakeBmp(testing::BmpSpec{.width = 8, .height = 8, .bitCount = 32});
+    const auto bmp = testing::MakeBmp(testing::BmpLayout{.width = 8, .height = 8, .bitCount = 32});
     const fs::path before = fs::current_path();
     fs::current_path(folder);
     for (const auto* bytes : {&png, &jpeg, &bmp}) {

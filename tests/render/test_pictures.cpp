@@ -18,11 +18,12 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 
 }  // namespace
 
-std::vector<std::uint8_t> MakeBmp(const BmpSpec& spec, const std::vector<std::uint8_t>& pixels) {
+std::vector<std::uint8_t> MakeBmp(const BmpLayout& layout,
+                                  const std::vector<std::uint8_t>& pixels) {
     const std::uint32_t stride =
-        ((static_cast<std::uint32_t>(spec.width) * spec.bitCount + 31) / 32) * 4;
+        ((static_cast<std::uint32_t>(layout.width) * layout.bitCount + 31) / 32) * 4;
     const std::uint32_t rows =
-        static_cast<std::uint32_t>(spec.height < 0 ? -spec.height : spec.height);
+        static_cast<std::uint32_t>(layout.height < 0 ? -layout.height : layout.height);
     std::vector<std::uint8_t> data = pixels;
     if (data.empty()) {
         data.resize(static_cast<std::size_t>(stride) * rows);
@@ -31,33 +32,33 @@ std::vector<std::uint8_t> MakeBmp(const BmpSpec& spec, const std::vector<std::ui
         }
     }
     std::vector<std::uint8_t> out;
-    const std::uint32_t tableBytes = 4 * spec.tableEntries;
-    const std::uint32_t after = (spec.fileHeader ? 14 : 0) + 40 + tableBytes + spec.gapBytes;
-    if (spec.fileHeader) {
+    const std::uint32_t tableBytes = 4 * layout.tableEntries;
+    const std::uint32_t after = (layout.fileHeader ? 14 : 0) + 40 + tableBytes + layout.gapBytes;
+    if (layout.fileHeader) {
         out.push_back('B');
         out.push_back('M');
         Put32(out, after + static_cast<std::uint32_t>(data.size()));
         Put32(out, 0);
-        Put32(out, spec.pixelOffset != 0 ? spec.pixelOffset : after);
+        Put32(out, layout.pixelOffset != 0 ? layout.pixelOffset : after);
     }
     Put32(out, 40);
-    Put32(out, static_cast<std::uint32_t>(spec.width));
-    Put32(out, static_cast<std::uint32_t>(spec.height));
+    Put32(out, static_cast<std::uint32_t>(layout.width));
+    Put32(out, static_cast<std::uint32_t>(layout.height));
     Put16(out, 1);
-    Put16(out, spec.bitCount);
-    Put32(out, spec.compression);
+    Put16(out, layout.bitCount);
+    Put32(out, layout.compression);
     Put32(out, static_cast<std::uint32_t>(data.size()));
     Put32(out, 0);
     Put32(out, 0);
-    Put32(out, spec.coloursUsed);
+    Put32(out, layout.coloursUsed);
     Put32(out, 0);
-    for (std::uint32_t i = 0; i < spec.tableEntries; ++i) {
+    for (std::uint32_t i = 0; i < layout.tableEntries; ++i) {
         out.push_back(static_cast<std::uint8_t>(i / 2));    // blue
         out.push_back(static_cast<std::uint8_t>(255 - i));  // green
         out.push_back(static_cast<std::uint8_t>(i));        // red
         out.push_back(0);
     }
-    out.insert(out.end(), spec.gapBytes, 0xEE);
+    out.insert(out.end(), layout.gapBytes, 0xEE);
     out.insert(out.end(), data.begin(), data.end());
     return out;
 }
@@ -141,25 +142,25 @@ std::uint8_t TableBits(std::size_t tableBytes) {
 
 }  // namespace
 
-std::vector<std::uint8_t> MakeGif(const GifSpec& spec) {
+std::vector<std::uint8_t> MakeGif(const GifLayout& layout) {
     std::vector<std::uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
-    const GifImage* first = spec.images.empty() ? nullptr : &spec.images.front();
-    Put16(out, static_cast<std::uint32_t>(spec.screenWidth ? spec.screenWidth
-                                                           : (first ? first->width : 1)));
-    Put16(out, static_cast<std::uint32_t>(spec.screenHeight ? spec.screenHeight
-                                                            : (first ? first->height : 1)));
+    const GifImage* first = layout.images.empty() ? nullptr : &layout.images.front();
+    Put16(out, static_cast<std::uint32_t>(layout.screenWidth ? layout.screenWidth
+                                                             : (first ? first->width : 1)));
+    Put16(out, static_cast<std::uint32_t>(layout.screenHeight ? layout.screenHeight
+                                                              : (first ? first->height : 1)));
     std::uint8_t packed = 0x70;
-    if (!spec.globalTable.empty()) {
-        packed |= 0x80 | TableBits(spec.globalTable.size());
-        if (spec.sortFlag) {
+    if (!layout.globalTable.empty()) {
+        packed |= 0x80 | TableBits(layout.globalTable.size());
+        if (layout.sortFlag) {
             packed |= 0x08;
         }
     }
     out.push_back(packed);
     out.push_back(0);
     out.push_back(0);
-    out.insert(out.end(), spec.globalTable.begin(), spec.globalTable.end());
-    for (const GifImage& image : spec.images) {
+    out.insert(out.end(), layout.globalTable.begin(), layout.globalTable.end());
+    for (const GifImage& image : layout.images) {
         if (!image.commentBefore.empty()) {
             out.push_back(0x21);
             out.push_back(0xFE);
@@ -199,7 +200,7 @@ std::vector<std::uint8_t> MakeGif(const GifSpec& spec) {
             image.clearWhenFull);
         out.insert(out.end(), data.begin(), data.end());
     }
-    if (spec.trailer) {
+    if (layout.trailer) {
         out.push_back(0x3B);
     }
     return out;

@@ -9,7 +9,7 @@
 
 namespace velmora::render::testing {
 
-struct BmpSpec {
+struct BmpLayout {
     std::int32_t width = 1;
     std::int32_t height = 1;  // negative: top-down rows
     std::uint16_t bitCount = 24;
@@ -23,7 +23,7 @@ struct BmpSpec {
 
 // A BMP (or packed bitmap without file header) whose colour entry i is (i, 255 - i, i / 2) and
 // whose pixel bytes are `pixels`, or a fill pattern when that is empty.
-std::vector<std::uint8_t> MakeBmp(const BmpSpec& spec,
+std::vector<std::uint8_t> MakeBmp(const BmpLayout& layout,
                                   const std::vector<std::uint8_t>& pixels = {});
 
 struct GifImage {
@@ -39,7 +39,7 @@ struct GifImage {
     std::string commentBefore{};  // a comment extension written before the image
 };
 
-struct GifSpec {
+struct GifLayout {
     std::int32_t screenWidth = 0;  // 0: the first image's size
     std::int32_t screenHeight = 0;
     std::vector<std::uint8_t> globalTable{};  // RGB triples, a power of two of at least 2
@@ -48,7 +48,7 @@ struct GifSpec {
     bool trailer = true;
 };
 
-std::vector<std::uint8_t> MakeGif(const GifSpec& spec);
+std::vector<std::uint8_t> MakeGif(const GifLayout& layout);
 // The LZW code stream of a sequence of indices, as sub-blocks ending with a zero length.
 std::vector<std::uint8_t> EncodeLzw(const std::vector<std::uint8_t>& indices,
                                     std::int32_t minimumCodeSize, bool clearWhenFull);
