@@ -138,6 +138,7 @@ bool CVelmoraDoc::OpenMedia(const QString& path) {
     if (!outcome.opened) {
         view->CloseMedia();
         view->RepaintNow();
+        frame_.UpdateCommandUI();
         return false;
     }
 
@@ -152,6 +153,7 @@ bool CVelmoraDoc::OpenMedia(const QString& path) {
 
     view->LayoutScrollBars();
     view->RepaintNow();
+    frame_.UpdateCommandUI();
     frame_.activateWindow();
     return true;
 }
