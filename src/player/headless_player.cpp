@@ -37,7 +37,9 @@ OpenOutcome HeadlessPlayer::Open(const std::string& path) {
     if (!outcome.opened) {
         return outcome;
     }
-    engine_.StartPlayback();
+    if (options_.playMedia) {
+        engine_.StartPlayback();
+    }
     int result = ShowCurrent(false);
     if (result != 0) {
         outcome.loadResult = result;

@@ -28,6 +28,10 @@ class HeadlessPlayer {
         std::optional<std::time_t> time;  // the clocks' wall time; none: the real time
         int32_t desktopBits = 32;
         package::PackageSettings package;  // the program named in messages, the work folder
+        // Start playback after the open, so that sounds and movies play through the process's
+        // audio output (an export pumps it frame by frame). Without it nothing plays: movies
+        // show the picture of each frame's own position, and every frame is the same each time.
+        bool playMedia = false;
     };
 
     explicit HeadlessPlayer(const Options& options);

@@ -90,7 +90,9 @@ int RunExport(const std::vector<std::string>& args) {
     platform::AudioOutput* mix = output.get();
     platform::SetProcessAudioOutput(std::move(output));
 
-    player::HeadlessPlayer player(std::get<player::HeadlessPlayer::Options>(options));
+    auto& playerOptions = std::get<player::HeadlessPlayer::Options>(options);
+    playerOptions.playMedia = true;
+    player::HeadlessPlayer player(playerOptions);
     if (auto status = OpenForCommand("export", player, a.positional[0])) {
         return *status;
     }
