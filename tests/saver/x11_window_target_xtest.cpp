@@ -140,6 +140,23 @@ TEST_F(X11WindowTargetTest, TakesTheRootWindowOrMakesItsOwn) {
     ExpectPattern(window.ReadWindow(own->WindowId()), window.Depth(), Pattern);
 }
 
+TEST(X11WindowTargetAlpha, SetsTheAlphaOfA32BitWindowSoItShowsUnderACompositor) {
+    XTestWindow argb(64, 32, true);
+    if (!argb.Ok()) {
+        GTEST_SKIP() << "no X display, or no 32-bit visual";
+    }
+    std::string error;
+    auto target = X11WindowTarget::Open("", {.kind = Kind::Foreign, .windowId = argb.Id()}, error);
+    ASSERT_NE(target, nullptr) << error;
+    EXPECT_EQ(target->Depth(), 32);
+    Fill(*target, Pattern);
+    ASSERT_TRUE(target->Present());
+    ExpectPattern(argb.Read(), 24, Pattern);
+    for (int x : {0, 31, 63}) {
+        EXPECT_EQ(argb.RawPixel(x, 5) >> 24, 0xFFu) << x;
+    }
+}
+
 TEST(X11WindowTargetOpen, RefusesADisplayThatIsNotThere) {
     std::string error;
     auto target = X11WindowTarget::Open(":4711", {.kind = Kind::Root}, error);

@@ -18,15 +18,32 @@ uint32_t To8Bits(unsigned long pixel, unsigned long mask) {
 
 }  // namespace
 
-XTestWindow::XTestWindow(int width, int height) {
+XTestWindow::XTestWindow(int width, int height, bool withAlpha) {
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr) {
         return;
     }
     const int screen = DefaultScreen(display_);
-    window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0,
-                                  static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-                                  WhitePixel(display_, screen), WhitePixel(display_, screen));
+    if (withAlpha) {
+        XVisualInfo info{};
+        if (XMatchVisualInfo(display_, screen, 32, TrueColor, &info) == 0) {
+            return;
+        }
+        XSetWindowAttributes attributes{};
+        attributes.colormap =
+            XCreateColormap(display_, RootWindow(display_, screen), info.visual, AllocNone);
+        attributes.border_pixel = 0;
+        attributes.background_pixel = 0xFFFFFFFF;
+        window_ = XCreateWindow(display_, RootWindow(display_, screen), 0, 0,
+                                static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 32,
+                                InputOutput, info.visual, CWColormap | CWBorderPixel | CWBackPixel,
+                                &attributes);
+    } else {
+        window_ =
+            XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0,
+                                static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                WhitePixel(display_, screen), WhitePixel(display_, screen));
+    }
     XSelectInput(display_, window_, StructureNotifyMask);
     XMapWindow(display_, window_);
     XEvent event;
@@ -91,6 +108,16 @@ XTestWindow::Grab XTestWindow::ReadWindow(unsigned long window) const {
     }
     XDestroyImage(image);
     return grab;
+}
+
+unsigned long XTestWindow::RawPixel(int x, int y) const {
+    XImage* image = XGetImage(display_, window_, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return 0;
+    }
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return pixel;
 }
 
 bool XTestWindow::ServerHasSharedMemory() const {

@@ -8,7 +8,9 @@
 // the window it hands to a screen saver: created and mapped by someone else.
 class XTestWindow {
   public:
-    XTestWindow(int width, int height);
+    // With `withAlpha` the window has a 32-bit visual with an alpha channel, as compositing
+    // clients make them (none when the server offers no such visual: Ok() is false then).
+    XTestWindow(int width, int height, bool withAlpha = false);
     ~XTestWindow();
     XTestWindow(const XTestWindow&) = delete;
     XTestWindow& operator=(const XTestWindow&) = delete;
@@ -37,6 +39,9 @@ class XTestWindow {
     unsigned long FindWindowNamed(const std::string& name) const;
     int ScreenWidth() const;
     int ScreenHeight() const;
+
+    // The pixel value as the server stores it, all bits.
+    unsigned long RawPixel(int x, int y) const;
 
     // True when the server offers shared memory images.
     bool ServerHasSharedMemory() const;

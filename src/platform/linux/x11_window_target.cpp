@@ -88,6 +88,8 @@ struct X11WindowTarget::State {
     // When the image stores pixels as 0x00RRGGBB words in host order, the frame buffer is the
     // image itself; otherwise frames are composed in `staging` and converted on the way out.
     bool native = false;
+    bool wordOrder = false;  // 0x00RRGGBB words in host order, apart from `opaque`
+    uint32_t opaque = 0;     // bits set in every pixel
     std::vector<uint32_t> staging;
     std::array<uint32_t, 256> red{}, green{}, blue{};
 
@@ -180,9 +182,15 @@ struct X11WindowTarget::State {
             std::fill_n(image->data, static_cast<size_t>(image->bytes_per_line) * image->height, 0);
         }
         const int hostOrder = HostIsLittleEndian() ? LSBFirst : MSBFirst;
-        native = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 &&
-                 image->green_mask == 0xFF00 && image->blue_mask == 0xFF &&
-                 image->byte_order == hostOrder;
+        // A visual with more bits than its colours (32-bit windows with alpha) shows through
+        // under a compositor unless those bits are all set.
+        const unsigned long colours = image->red_mask | image->green_mask | image->blue_mask;
+        const unsigned long depthBits = depth >= 32 ? 0xFFFFFFFFul : (1ul << depth) - 1;
+        opaque = static_cast<uint32_t>(depthBits & ~colours);
+        wordOrder = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 &&
+                    image->green_mask == 0xFF00 && image->blue_mask == 0xFF &&
+                    image->byte_order == hostOrder;
+        native = wordOrder && opaque == 0;
         if (native) {
             staging.clear();
         } else {
@@ -195,6 +203,17 @@ struct X11WindowTarget::State {
     }
 
     void Convert() {
+        if (wordOrder) {
+            for (int32_t y = 0; y < height; ++y) {
+                const uint32_t* in = staging.data() + static_cast<size_t>(y) * width;
+                auto* out = reinterpret_cast<uint32_t*>(image->data + static_cast<size_t>(y) *
+                                                                          image->bytes_per_line);
+                for (int32_t x = 0; x < width; ++x) {
+                    out[x] = in[x] | opaque;
+                }
+            }
+            return;
+        }
         const int bytes = image->bits_per_pixel / 8;
         const bool lsbFirst = image->byte_order == LSBFirst;
         for (int32_t y = 0; y < height; ++y) {
@@ -203,7 +222,8 @@ struct X11WindowTarget::State {
                         static_cast<size_t>(y) * image->bytes_per_line;
             for (int32_t x = 0; x < width; ++x) {
                 const uint32_t p = in[x];
-                const uint32_t v = red[(p >> 16) & 0xFF] | green[(p >> 8) & 0xFF] | blue[p & 0xFF];
+                const uint32_t v =
+                    red[(p >> 16) & 0xFF] | green[(p >> 8) & 0xFF] | blue[p & 0xFF] | opaque;
                 for (int k = 0; k < bytes; ++k) {
                     const int byte = lsbFirst ? k : bytes - 1 - k;
                     out[k] = static_cast<uint8_t>(v >> (8 * byte));
