@@ -135,9 +135,20 @@ TEST(EngineWork, UnusableRecordsAreDeletedFromTheCacheAndPassesRestart) {
     EXPECT_EQ(CountRecords(cache, true), 3);
     EXPECT_EQ(CountRecords(cache, false), 1);
 
-    // The second open reads the cache as it was left: nothing to delete, nothing extracted.
+    // The second open reads the cache as it was left: nothing to delete, nothing extracted, and
+    // its IDs are 0 ... n-1 already, so not a byte of it changes. Right after the load (before
+    // any frame is shown) every track is in its reset state at frame 1.
+    auto cacheBytes = package::ReadFileBytes(cache);
     HeadlessPlayer again(ModesFor(160, 120));
-    ASSERT_TRUE(again.Open(spv.string()).opened);
+    OpenOutcome reopened = again.Engine().OpenMedia(spv.string());
+    ASSERT_TRUE(reopened.opened);
+    EXPECT_EQ(package::ReadFileBytes(cache), cacheBytes);
+    EXPECT_EQ(again.Engine().state.currentFrame, 1);
+    EXPECT_EQ(again.Engine().state.firstFrame, 1);
+    for (const auto& track : again.Engine().Scene().tracks) {
+        EXPECT_EQ(track->evaluatedFrame, 0);
+        EXPECT_FALSE(track->IsVisible());
+    }
     EXPECT_FALSE(again.Engine().Scene().work.extracted);
     EXPECT_EQ(again.Engine().Scene().items.size(), 3u);
     EXPECT_EQ(again.Engine().Scene().tracks.size(), 1u);
