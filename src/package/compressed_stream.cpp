@@ -118,64 +118,83 @@ int InflateSequentially(ChunkReader& reader, uint64_t count, uint32_t capacity,
     return kInflateDone;
 }
 
-// The same with one inflating thread, while a second one writes the chunk before: the copy into
-// the file no longer adds to the inflation time. Two slots, so memory stays at 4 (C + 1024).
-int InflateWithWriter(ChunkReader& reader, uint64_t count, uint32_t capacity,
+// The same with one inflating thread, while a second one reads the next chunk and writes the one
+// before: the file's copies no longer add to the inflation time. Two slots, so memory stays at
+// 4 (C + 1024). Chunk k goes into slot k % 2 once chunk k - 2 is written.
+int InflateWithHelper(ChunkReader& reader, uint64_t count, uint32_t capacity,
                       RandomAccessFile& target) {
     Slot slots[2];
     std::mutex mutex;
     std::condition_variable changed;
-    Slot* pending = nullptr;  // handed to the writer, not yet written
-    bool stopping = false;
+    uint64_t read = 0;      // chunks read into their slot
+    uint64_t inflated = 0;  // chunks inflated and ready to write
+    uint64_t written = 0;
+    int readResult = kInflateDone;
     bool writeFailed = false;
-    int64_t written = 0;
-    std::jthread writer([&] {
+    bool stopping = false;
+    std::jthread helper([&] {
+        int64_t offset = 0;
         std::unique_lock lock(mutex);
         while (true) {
-            changed.wait(lock, [&] { return stopping || pending != nullptr; });
-            if (pending == nullptr) {
+            changed.wait(lock, [&] {
+                return stopping || written < inflated ||
+                       (readResult == kInflateDone && read < count && read - written < 2);
+            });
+            if (written < inflated) {
+                Slot& slot = slots[written % 2];
+                lock.unlock();
+                bool ok = target.WriteAt(offset, slot.out.data.get(), slot.outLength);
+                offset += static_cast<int64_t>(slot.outLength);
+                lock.lock();
+                writeFailed = writeFailed || !ok;
+                ++written;
+            } else if (stopping) {
                 return;
+            } else {
+                Slot& slot = slots[read % 2];
+                lock.unlock();
+                int r = reader.Next(capacity, slot.in, slot.inLength);
+                lock.lock();
+                if (r == kInflateDone) {
+                    ++read;
+                } else {
+                    readResult = r;
+                }
             }
-            Slot* slot = pending;
-            lock.unlock();
-            bool ok = target.WriteAt(written, slot->out.data.get(), slot->outLength);
-            lock.lock();
-            written += static_cast<int64_t>(slot->outLength);
-            writeFailed = writeFailed || !ok;
-            pending = nullptr;
             changed.notify_all();
         }
     });
-    auto waitForWriter = [&] {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return pending == nullptr; });
-        return !writeFailed;
-    };
     int result = kInflateDone;
-    for (uint64_t i = 0; i < count && result == kInflateDone; ++i) {
-        Slot& slot = slots[i % 2];  // the writer holds at most the other one
-        result = reader.Next(capacity, slot.in, slot.inLength);
-        if (result != kInflateDone) {
+    for (uint64_t i = 0; i < count; ++i) {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock,
+                         [&] { return read > i || readResult != kInflateDone || writeFailed; });
+            if (writeFailed) {
+                result = kInflatePlatformError;
+                break;
+            }
+            if (read <= i) {
+                result = readResult;
+                break;
+            }
+        }
+        Slot& slot = slots[i % 2];
+        InflateSlot(slot, capacity);
+        if (slot.status != kInflateDone) {
+            result = slot.status;
             break;
         }
-        InflateSlot(slot, capacity);
-        if (!waitForWriter()) {
-            result = kInflatePlatformError;
-        } else if (slot.status != kInflateDone) {
-            result = slot.status;
-        } else {
-            std::lock_guard lock(mutex);
-            pending = &slot;
-            changed.notify_all();
-        }
+        std::lock_guard lock(mutex);
+        ++inflated;
+        changed.notify_all();
     }
-    if (!waitForWriter() && result == kInflateDone) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return written == inflated; });
+    if (writeFailed && result == kInflateDone) {
         result = kInflatePlatformError;
     }
-    {
-        std::lock_guard lock(mutex);
-        stopping = true;
-    }
+    stopping = true;
     changed.notify_all();
     return result;
 }
@@ -343,7 +362,7 @@ int InflateStreamRange(RandomAccessFile& source, int64_t begin, int64_t end,
     unsigned threads =
         options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::min<uint64_t>(threads, count));
-    int result = threads <= 1 ? InflateWithWriter(reader, count, capacity, target)
+    int result = threads <= 1 ? InflateWithHelper(reader, count, capacity, target)
                               : InflateInParallel(reader, source, total, chunkLength, count, target,
                                                   threads);
     if (!target.Flush() && result == kInflateDone) {
