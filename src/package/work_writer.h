@@ -6,7 +6,9 @@
 //
 // All texts are cp932 byte strings (convert UTF-8 with base::Utf8ToCp932 first); the kind words
 // and table names are in package/work_words.h. Object data helpers are in
-// package/object_data_writer.h, key lines and settings words in package/key_script_writer.h.
+// package/object_data_writer.h, key lines and settings words in package/key_script_writer.h,
+// the program prefix of a .scr (with the version information IsWorkPackage looks for) in
+// package/program_writer.h. package/table_file_reader.h reads a table file back in file order.
 //
 // Typical use:
 //   WorkContent work;
