@@ -4,10 +4,12 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QStatusBar>
 
 #include "app/command_texts.h"
@@ -59,7 +61,10 @@ CMainFrame::CMainFrame(PlayerCore& core, player::StoredSettings& settings,
 
     connect(&commandUiTimer_, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
     commandUiTimer_.start(100);
-    resize(640, 480);
+    // The desktop's usual first size: three quarters of the screen.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize area = screen != nullptr ? screen->availableGeometry().size() : QSize(853, 640);
+    resize(std::max(640, area.width() * 3 / 4), std::max(480, area.height() * 3 / 4));
     UpdateCommandUI();
 }
 

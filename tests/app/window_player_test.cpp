@@ -176,6 +176,7 @@ class WindowPlayerTest : public QObject {
             QTest::mouseClick(qobject_cast<QWidget*>(frame->CtrlDlg()->Control(1032)),
                               Qt::LeftButton);
             QVERIFY(frame->CtrlDlg()->IsExtended());
+            QTest::qWait(200);
             Keep(GrabOnScreen(frame), "extended-bar");
         }
         app::CVelmoraApp again;
@@ -188,6 +189,7 @@ class WindowPlayerTest : public QObject {
         again.MainFrame()->OnCommand(59393);
         QTest::mouseClick(qobject_cast<QWidget*>(again.MainFrame()->CtrlDlg()->Control(1032)),
                           Qt::LeftButton);
+        QTest::qWait(200);
         Keep(GrabOnScreen(again.MainFrame()), "compact-bar");
     }
 };
