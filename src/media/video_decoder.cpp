@@ -8,6 +8,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -20,6 +21,7 @@ struct TimedFrame {
     AVFrame* frame = nullptr;
     std::int64_t ts = 0;
     bool valid = false;
+    bool timeUnknown = false;  // no timestamp and nothing before it since the seek
 };
 
 }  // namespace
@@ -63,8 +65,11 @@ struct VideoDecoder::State {
             if (got == 0) {
                 ++counter;
                 std::int64_t ts = out.frame->best_effort_timestamp;
-                if (ts == AV_NOPTS_VALUE)
+                out.timeUnknown = false;
+                if (ts == AV_NOPTS_VALUE) {
+                    out.timeUnknown = lastTs < 0;
                     ts = lastTs >= 0 ? lastTs + frameDuration : origin;
+                }
                 lastTs = ts;
                 out.ts = ts;
                 out.valid = true;
@@ -106,13 +111,18 @@ struct VideoDecoder::State {
     std::int64_t ScanEnd() {
         std::int64_t end = -1;
         std::int64_t count = 0;
+        // A picture timed by its decoding time alone is shown up to the reordering delay later.
+        const std::int64_t delay =
+            frameDuration * demuxer->Context()->streams[streamIndex]->codecpar->video_delay;
         while (av_read_frame(demuxer->Context(), packet) >= 0) {
             if (packet->stream_index == streamIndex) {
-                const std::int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
                 const std::int64_t duration =
                     packet->duration > 0 ? packet->duration : frameDuration;
-                if (t != AV_NOPTS_VALUE)
-                    end = std::max(end, t + duration);
+                if (packet->pts != AV_NOPTS_VALUE) {
+                    end = std::max(end, packet->pts + duration);
+                } else if (packet->dts != AV_NOPTS_VALUE) {
+                    end = std::max(end, packet->dts + delay + duration);
+                }
                 ++count;
             }
             av_packet_unref(packet);
@@ -122,9 +132,32 @@ struct VideoDecoder::State {
         return end;
     }
 
+    // The same for the last few megabytes only, enough to reach the last pictures.
+    std::int64_t ScanTailEnd() {
+        AVFormatContext* format = demuxer->Context();
+        const std::int64_t size = avio_size(format->pb);
+        constexpr std::int64_t kTail = 4 * 1024 * 1024;
+        if (size > kTail && av_seek_frame(format, -1, size - kTail, AVSEEK_FLAG_BYTE) < 0)
+            return -1;
+        return ScanEnd();
+    }
+
     void SeekTo(std::int64_t ts) {
         if (av_seek_frame(demuxer->Context(), streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0)
-            av_seek_frame(demuxer->Context(), streamIndex, 0, AVSEEK_FLAG_BYTE);
+            SeekToStart();
+        Flush();
+    }
+
+    // Back to the first byte: a search by timestamps can miss the first group of pictures.
+    void SeekToStart() {
+        AVFormatContext* format = demuxer->Context();
+        if ((format->iformat->flags & AVFMT_NO_BYTE_SEEK) != 0 ||
+            av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) < 0)
+            av_seek_frame(format, streamIndex, origin, AVSEEK_FLAG_BACKWARD);
+        Flush();
+    }
+
+    void Flush() {
         avcodec_flush_buffers(codec);
         current.valid = false;
         next.valid = false;
@@ -135,8 +168,11 @@ struct VideoDecoder::State {
     }
 
     // The stream time where `frame` stops being displayed, when the file says.
+    // Only durations up to the nominal frame's are taken: demuxers that parse the stream give
+    // some pictures the duration of several.
     std::int64_t EndOf(const TimedFrame& frame) const {
-        return frame.frame->pkt_duration > 0 ? frame.ts + frame.frame->pkt_duration : -1;
+        const std::int64_t duration = frame.frame->pkt_duration;
+        return duration > 0 && duration <= frameDuration ? frame.ts + duration : -1;
     }
 
     // True when `current` is the frame displayed at `target`.
@@ -198,22 +234,54 @@ struct VideoDecoder::State {
         const int* coefficients = sws_getCoefficients(colourSpace);
         sws_setColorspaceDetails(scaler, coefficients, fullRange, coefficients, 1, 0, 1 << 16,
                                  1 << 16);
-        // swscale may write whole vectors past the end of a row, so it gets a padded buffer of
-        // its own; the copy into the surface also clears the unused byte, which must read as 0
-        // as in every other surface.
-        const int stride = (width * 4 + 63) / 64 * 64;
-        converted.resize(static_cast<std::size_t>(stride) * (height + 1) + 64);
-        std::uint8_t* planes[4] = {converted.data(), nullptr, nullptr, nullptr};
-        int pitches[4] = {stride, 0, 0, 0};
-        sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, pitches);
-        if (surface.LockPixels() == nullptr)
+        // swscale writes whole vectors, past the end of a row when the width is not a multiple
+        // of them: such pictures go through a padded buffer of their own. Either way the unused
+        // byte, which swscale sets, is cleared: it must read as 0 as in every other surface.
+        std::uint32_t* top = surface.LockPixels();
+        if (top == nullptr)
             return false;
-        for (int y = 0; y < height; ++y) {
-            const auto* in = reinterpret_cast<const std::uint32_t*>(
-                converted.data() + static_cast<std::size_t>(stride) * y);
-            std::uint32_t* row = surface.Row(y);
-            for (int x = 0; x < width; ++x)
-                row[x] = in[x] & 0x00FFFFFFu;
+        const bool direct = width % 32 == 0 && surface.Pitch() == width * 4;
+        const int stride = direct ? surface.Pitch() : (width * 4 + 63) / 64 * 64;
+        if (!direct)
+            converted.resize(static_cast<std::size_t>(stride) * (height + 1) + 64);
+        std::uint8_t* planes[4] = {direct ? reinterpret_cast<std::uint8_t*>(top) : converted.data(),
+                                   nullptr, nullptr, nullptr};
+        int pitches[4] = {stride, 0, 0, 0};
+        const auto ClearUnusedByte = [&](int from, int to) {
+            for (int y = from; y < to; ++y) {
+                const auto* in = reinterpret_cast<const std::uint32_t*>(
+                    planes[0] + static_cast<std::size_t>(stride) * y);
+                std::uint32_t* row = surface.Row(y);
+                for (int x = 0; x < width; ++x)
+                    row[x] = in[x] & 0x00FFFFFFu;
+            }
+        };
+        if (frame.width != width || frame.height != height) {
+            sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, pitches);
+            ClearUnusedByte(0, height);
+        } else {
+            // In bands, so each band is cleared while it is still in the cache.
+            const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(pixelFormat);
+            constexpr int kBand = 16;
+            int done = 0;
+            for (int top = 0; top < height; top += kBand) {
+                const std::uint8_t* band[4] = {};
+                for (int plane = 0; plane < 4 && frame.data[plane] != nullptr; ++plane) {
+                    const bool chroma = layout != nullptr && (plane == 1 || plane == 2) &&
+                                        (layout->flags & AV_PIX_FMT_FLAG_PAL) == 0;
+                    const int rows = chroma ? top >> layout->log2_chroma_h : top;
+                    band[plane] = frame.data[plane] +
+                                  static_cast<std::ptrdiff_t>(rows) * frame.linesize[plane];
+                }
+                if ((layout != nullptr && (layout->flags & AV_PIX_FMT_FLAG_PAL) != 0))
+                    band[1] = frame.data[1];  // the palette is not a band
+                const int made = sws_scale(scaler, band, frame.linesize, top,
+                                           std::min(kBand, height - top), planes, pitches);
+                if (made <= 0)
+                    continue;
+                ClearUnusedByte(done, std::min(done + made, height));
+                done += made;
+            }
         }
         surface.UnlockPixels();
         return true;
@@ -290,12 +358,17 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::shared_ptr<MediaBytes> byt
     } else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
         lengthMs = av_rescale_q(stream->duration, s.timeBase, {1, 1000});
     }
-    if (lengthMs <= 0 || format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+    const bool fromBitRate = format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+    if (lengthMs <= 0 || fromBitRate || s.guessedAfterSeek) {
         // A guess from the bit rate is far off for bare streams: walk the packets instead.
-        const std::int64_t end = s.ScanEnd();
-        if (end > s.origin)
-            lengthMs = av_rescale_q(end - s.origin, s.timeBase, {1, 1000});
-        s.SeekTo(s.origin);
+        // Program streams end their length at the last picture with a timestamp, which can be
+        // a group of pictures before the real end.
+        const std::int64_t end = lengthMs <= 0 || fromBitRate ? s.ScanEnd() : s.ScanTailEnd();
+        if (end > s.origin) {
+            const std::int64_t scanned = av_rescale_q(end - s.origin, s.timeBase, {1, 1000});
+            lengthMs = fromBitRate ? scanned : std::max(lengthMs, scanned);
+        }
+        s.SeekToStart();
         if (!s.DecodeOne(s.current, decoder->decodedFrames_)) {
             error = "no video frame";
             return nullptr;
@@ -323,15 +396,22 @@ bool VideoDecoder::ShowFrameAt(std::int64_t ms, render::CSurface& surface) {
         if (!(holds && target - s.current.ts <= window)) {
             std::int64_t seekTs = target;
             std::int64_t step = s.frameDuration * std::max(s.keyInterval, 1);
-            bool prerolled = false;
+            std::int64_t guessedLanding = -1;
             for (int attempt = 0; attempt < 8; ++attempt) {
                 s.SeekTo(seekTs);
                 if (!s.DecodeOne(s.current, decodedFrames_))
                     break;
-                if (seekTs <= s.origin)
+                if (seekTs <= s.origin) {
+                    if (s.current.ts > target) {
+                        s.SeekToStart();
+                        s.DecodeOne(s.current, decodedFrames_);
+                    }
                     break;
-                if (s.current.ts > target) {
-                    // Landed after the target: the index pointed past a key frame; go back.
+                }
+                // Landed after the target (the index pointed past a key frame), or so near the
+                // end that the frames came out of the drained decoder without timestamps: go
+                // back further.
+                if (s.current.ts > target || s.current.timeUnknown) {
                     seekTs = std::max(s.origin, seekTs - step);
                     step *= 2;
                     continue;
@@ -339,16 +419,21 @@ bool VideoDecoder::ShowFrameAt(std::int64_t ms, render::CSurface& surface) {
                 // Program streams carry timestamps on some pictures only, and the first group
                 // decoded after a seek gets them one picture off. Start a group earlier, so the
                 // target's group is decoded with the timestamps settled.
-                if (s.guessedAfterSeek && !prerolled && s.current.frame->pts == AV_NOPTS_VALUE) {
-                    prerolled = true;
+                const bool guessed = s.guessedAfterSeek && s.current.frame->pts == AV_NOPTS_VALUE;
+                if (guessed && (guessedLanding < 0 || s.current.ts >= guessedLanding)) {
+                    // The search may land on the same group again: keep going back until an
+                    // earlier one is reached.
+                    if (guessedLanding < 0)
+                        guessedLanding = s.current.ts;
                     seekTs = std::max(s.origin, std::min(seekTs, s.current.ts) - step);
+                    step *= 2;
                     continue;
                 }
                 break;
             }
             if (!s.current.valid) {
                 // Nothing decodes from here on (a damaged tail): start over from the beginning.
-                s.SeekTo(s.origin);
+                s.SeekToStart();
                 if (!s.DecodeOne(s.current, decodedFrames_))
                     return false;
             }
