@@ -60,15 +60,35 @@ void Write(const std::filesystem::path& file, const std::vector<TableImage>& tab
     ASSERT_TRUE(WriteFileBytes(file, EncodeTableFile(tables)));
 }
 
-TEST(TableFileRecordset, OpeningAMissingFileMakesA64ByteTableFile) {
+TEST(TableFileRecordset, OpeningAMissingOrEmptyFileMakesA64ByteTableFile) {
+    for (bool exists : {false, true}) {
+        TempFolder dir;
+        if (exists) {
+            ASSERT_TRUE(WriteFileBytes(dir / "new.sav", Bytes{}));
+        }
+        Cursor cursor;
+        EXPECT_EQ(cursor.Open(dir / "new.sav", "[X]"), kTableFileCreated);
+        EXPECT_EQ(FileBytes(dir / "new.sav"), EncodeTableFile({TableImage{"[X]", {}}}));
+        EXPECT_EQ(FileBytes(dir / "new.sav").size(), 64u);
+        // A table without records: no exception, the cursor is at the end at once.
+        EXPECT_NO_THROW(cursor.MoveFirst());
+        EXPECT_TRUE(cursor.IsEOF());
+    }
+}
+
+TEST(TableFileRecordset, AnUpdateOfATableThatVanishedOnlyAddsTheTable) {
     TempFolder dir;
+    Write(dir / "t.sav", {Table("T", {{1, "a", ""}})});
     Cursor cursor;
-    EXPECT_EQ(cursor.Open(dir / "new.sav", "[X]"), kTableFileCreated);
-    EXPECT_EQ(FileBytes(dir / "new.sav"), EncodeTableFile({TableImage{"[X]", {}}}));
-    EXPECT_EQ(FileBytes(dir / "new.sav").size(), 64u);
-    // A table without records: no exception, the cursor is at the end at once.
-    EXPECT_NO_THROW(cursor.MoveFirst());
-    EXPECT_TRUE(cursor.IsEOF());
+    cursor.Open(dir / "t.sav");
+    Write(dir / "t.sav", {Table("U", {{2, "b", ""}})});  // replaced behind the cursor's back
+    Cursor other;
+    other.Open(dir / "t.sav", "U");
+    other.Update();  // a write of any recordset: the cursor reads the file again
+    cursor.AddNew();
+    EXPECT_EQ(cursor.Update(), kTableAdded);
+    EXPECT_EQ(FileBytes(dir / "t.sav"),
+              EncodeTableFile({Table("U", {{2, "b", ""}}), TableImage{"T", {}}}));
 }
 
 TEST(TableFileRecordset, OpeningAMissingTableInsertsItsEntryAndShiftsTheAreas) {
