@@ -31,7 +31,10 @@ constexpr double kReferenceUnitY = 1.625;
 // The compact and extended bar sizes and the position slider's places, in dialog units.
 constexpr double kBarWidth = 485 / kReferenceUnitX;
 constexpr double kCompactHeight = 26 / kReferenceUnitY;
-constexpr double kExtendedHeight = 80 / kReferenceUnitY;
+// The group boxes of this toolkit draw their titles above the frame; the rows inside them move
+// down by this much so that no title runs into a slider.
+constexpr double kGroupTitleRoom = 5;
+constexpr double kExtendedHeight = 80 / kReferenceUnitY + kGroupTitleRoom;
 
 QString FieldString(int value) {
     return QString::fromStdString(player::FieldText(value));
@@ -160,7 +163,7 @@ int CCtrlDlg::ScaleY(double dialogUnits) const {
     return static_cast<int>(dialogUnits * unitY_ + 0.5);
 }
 
-void CCtrlDlg::Place(QWidget* widget, int x, int y, int w, int h) {
+void CCtrlDlg::Place(QWidget* widget, double x, double y, double w, double h) {
     widget->setGeometry(ScaleX(x), ScaleY(y), ScaleX(w), ScaleY(h));
 }
 
@@ -174,14 +177,15 @@ void CCtrlDlg::PlaceAll() {
         placed_.push_back({l, id, true});
         return l;
     };
-    auto group = [this](int id, const char* text, int x, int y, int w, int h) {
+    auto group = [this](int id, const char* text, double x, double y, double w, double h) {
         auto* g = new QGroupBox(QString::fromUtf8(text), panel_);
         g->setObjectName(QString::number(id));
         Place(g, x, y, w, h);
         g->lower();
         placed_.push_back({g, id, true});
     };
-    auto control = [this](QWidget* w, int id, int x, int y, int cw, int ch, bool extendedOnly) {
+    auto control = [this](QWidget* w, int id, double x, double y, double cw, double ch,
+                          bool extendedOnly) {
         Place(w, x, y, cw, ch);
         placed_.push_back({w, id, extendedOnly});
     };
@@ -198,14 +202,14 @@ void CCtrlDlg::PlaceAll() {
     control(widthField_, kWidthField, 216, 3, 20, 12, true);
     label(1044, "高さ", 239, 5, 13, 8);
     control(heightField_, kHeightField, 252, 3, 20, 12, true);
-    group(1033, "Time Position", 5, 17, 141, 34);
-    control(frameField_, kFrameField, 60, 38, 32, 12, true);
-    group(1034, "Volume", 146, 17, 85, 34);
-    control(volume_, kVolumeSlider, 148, 25, 82, 13, true);
-    control(volumeField_, kVolumeField, 174, 38, 32, 12, true);
-    group(1035, "Balance", 231, 17, 45, 34);
-    control(balance_, kBalanceSlider, 235, 25, 40, 13, true);
-    control(balanceField_, kBalanceField, 246, 38, 20, 12, true);
+    group(1033, "Time Position", 5, 17, 141, 34 + kGroupTitleRoom);
+    control(frameField_, kFrameField, 60, 38 + kGroupTitleRoom, 32, 12, true);
+    group(1034, "Volume", 146, 17, 85, 34 + kGroupTitleRoom);
+    control(volume_, kVolumeSlider, 148, 25 + kGroupTitleRoom, 82, 13, true);
+    control(volumeField_, kVolumeField, 174, 38 + kGroupTitleRoom, 32, 12, true);
+    group(1035, "Balance", 231, 17, 45, 34 + kGroupTitleRoom);
+    control(balance_, kBalanceSlider, 235, 25 + kGroupTitleRoom, 40, 13, true);
+    control(balanceField_, kBalanceField, 246, 38 + kGroupTitleRoom, 20, 12, true);
     // The position slider is placed by the layouts.
     placed_.push_back({position_, kPositionSlider, false});
 }
@@ -284,7 +288,8 @@ void CCtrlDlg::ShowExtendedLayout() {
             p.widget->show();
         }
     }
-    position_->setGeometry(ScaleX(14 / kReferenceUnitX), ScaleY(38 / kReferenceUnitY),
+    position_->setGeometry(ScaleX(14 / kReferenceUnitX),
+                           ScaleY(38 / kReferenceUnitY + kGroupTitleRoom),
                            ScaleX(238 / kReferenceUnitX), ScaleY(20 / kReferenceUnitY));
     panel_->setFixedSize(ScaleX(kBarWidth), ScaleY(kExtendedHeight));
     extended = true;

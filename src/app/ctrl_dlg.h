@@ -102,7 +102,7 @@ class CCtrlDlg : public QToolBar {
     QPushButton* MakeButton(int id, const QString& icon, const QString& text);
     QLineEdit* MakeField(int id, bool readOnly);
     void PlaceAll();
-    void Place(QWidget* widget, int x, int y, int w, int h);
+    void Place(QWidget* widget, double x, double y, double w, double h);
     int ScaleX(double dialogUnits) const;
     int ScaleY(double dialogUnits) const;
     void ReadCheckStates();
