@@ -50,7 +50,7 @@ velmora::package::Bytes ToneWav() {
 
 }  // namespace
 
-velmora::package::Bytes ColourWork(int32_t frameCount, bool withSound) {
+velmora::package::Bytes ColourWork(int32_t frameCount, bool withSound, uint32_t background) {
     namespace package = velmora::package;
     namespace fixture = velmora::scene::testing;
     package::WorkContent work;
@@ -59,9 +59,11 @@ velmora::package::Bytes ColourWork(int32_t frameCount, bool withSound) {
     environment.displayMode = package::DisplayModeText(640, 480, 32);
     environment.speed = "20";
     // Background colours are stored with red in the low byte.
+    const uint32_t stored =
+        (background & 0xFF) << 16 | (background & 0xFF00) | (background >> 16 & 0xFF);
     work.objects->push_back({.id = 0,
                              .name = "back",
-                             .data = package::BackgroundColourData(0xFF0000),
+                             .data = package::BackgroundColourData(stored),
                              .kind = std::string(package::kBackgroundColourKind)});
     work.objects->push_back({.id = 1,
                              .name = "red",

@@ -8,5 +8,7 @@
 // and a red 160 x 120 picture in its middle from frame 1 on, at 20 frames per second.
 inline constexpr uint32_t kWorkBlue = 0x0000FF;
 inline constexpr uint32_t kWorkRed = 0xFF0000;
-// With `withSound` it also plays a looping tone from frame 1 on.
-velmora::package::Bytes ColourWork(int32_t frameCount = 50, bool withSound = false);
+// With `withSound` it also plays a looping tone from frame 1 on; `background` (0x00RRGGBB)
+// replaces the blue.
+velmora::package::Bytes ColourWork(int32_t frameCount = 50, bool withSound = false,
+                                   uint32_t background = kWorkBlue);

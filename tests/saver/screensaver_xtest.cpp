@@ -124,9 +124,12 @@ void ExpectLayoutIn320x200(const XTestWindow::Grab& grab) {
 }
 
 TEST_F(ScreenSaverTest, PlaysIntoTheGivenWindowFollowsItsSizeAndStopsOnSigterm) {
+    // The display named on the command line, not in the environment.
+    const std::string display = getenv("DISPLAY");
     ChildProcess hack(VELMORA_SAVER_PROGRAM,
-                      {"--screensaver", "-window-id", window.HexId(), "-root", work.string()},
-                      Environment(), {"XSCREENSAVER_WINDOW"});
+                      {"--screensaver", "-display", display, "-window-id", window.HexId(), "-root",
+                       work.string()},
+                      Environment(), {"XSCREENSAVER_WINDOW", "DISPLAY"});
     ASSERT_TRUE(hack.Started());
     ExpectLayoutIn320x200(WaitFor(CentreIsRed));
 
@@ -165,6 +168,31 @@ TEST_F(ScreenSaverTest, PassesOverADamagedWorkOfTheFolder) {
                       Environment({"XSCREENSAVER_WINDOW=" + window.HexId()}));
     ASSERT_TRUE(hack.Started());
     ExpectLayoutIn320x200(WaitFor(CentreIsRed));
+    ExpectStopsOnSigterm(hack);
+}
+
+TEST_F(ScreenSaverTest, MovesToAnotherWorkOfTheFolderAfterEachPass) {
+    // Two Works of half a second each, told apart by their background.
+    constexpr uint32_t kGreen = 0x00FF00;
+    const fs::path works = folder / "works";
+    fs::create_directory(works);
+    ASSERT_TRUE(velmora::package::WriteFileBytes(works / "blue.spv", ColourWork(10)));
+    ASSERT_TRUE(
+        velmora::package::WriteFileBytes(works / "green.spv", ColourWork(10, false, kGreen)));
+    ChildProcess hack(VELMORA_SAVER_PROGRAM, {"--screensaver", "--dir", works.string()},
+                      Environment({"XSCREENSAVER_WINDOW=" + window.HexId()}));
+    ASSERT_TRUE(hack.Started());
+    int changes = 0;
+    uint32_t shown = kBlack;
+    WaitFor([&](const XTestWindow::Grab& grab) {
+        const uint32_t now = grab.At(40, 100);
+        if ((now == kBlue || now == kGreen) && now != shown) {
+            changes += shown != kBlack;
+            shown = now;
+        }
+        return changes >= 3;
+    });
+    EXPECT_GE(changes, 3) << "the Works did not take turns";
     ExpectStopsOnSigterm(hack);
 }
 
