@@ -182,18 +182,40 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// Median of single frames of the heavy Work, stepping on from frame 1.
+// One timer tick of the view: the scene steps one frame and is presented into the 1280 x 1024
+// back surface, which is then copied to the view's drawing context.
+class HeavyView {
+  public:
+    HeavyView() : player_(Modes()) {
+        player_.SetView(1280, 1024, 1.0);
+        opened_ = player_.Open(setup->heavy.string()).opened;
+        view_.CreateBlank(1280, 1024, 32);
+        auto& state = player_.Engine().state;
+        state.oneFramePerTick = true;  // one frame per tick, whatever the machine's speed
+    }
+    bool Opened() const { return opened_; }
+    void Tick() {
+        velmora::render::CDrawContext* dc = view_.AcquireDC();
+        player_.Engine().Tick(dc, 0, 0, 1280, 1024, 1.0, true);
+        view_.ReleaseDC(dc);
+    }
+
+  private:
+    HeadlessPlayer player_;
+    velmora::render::CSurface view_;
+    bool opened_ = false;
+};
+
+// Median of single ticks of the heavy Work, stepping on from frame 1.
 double MedianFrameSeconds(int frames) {
-    HeadlessPlayer player(Modes());
-    player.SetView(1280, 1024, 1.0);
-    if (!player.Open(setup->heavy.string()).opened) {
+    HeavyView view;
+    if (!view.Opened()) {
         return -1;
     }
     std::vector<double> samples;
-    for (int f = 2; f < 2 + frames; ++f) {
-        int result = 0;
+    for (int f = 0; f < frames; ++f) {
         auto start = std::chrono::steady_clock::now();
-        player.StepTo(f, result);
+        view.Tick();
         samples.push_back(Seconds(std::chrono::steady_clock::now() - start));
     }
     return Median(samples);
@@ -215,17 +237,9 @@ double PlainReadSeconds() {
 }
 
 void StepAndPresent(benchmark::State& state) {
-    HeadlessPlayer player(Modes());
-    player.SetView(1280, 1024, 1.0);
-    player.Open(setup->heavy.string());
-    int frame = 1;
+    HeavyView view;
     for (auto _ : state) {
-        int result = 0;
-        frame = frame >= 399 ? 1 : frame + 1;
-        if (frame == 1) {
-            player.Engine().state.currentFrame = 1;
-        }
-        benchmark::DoNotOptimize(player.StepTo(frame, result));
+        view.Tick();
     }
 }
 
