@@ -129,13 +129,15 @@ LoadOutcome LoadTables(const fs::path& shownPath, const fs::path& tableFile,
         objects->MoveNext();
     }
 
+    // The background walks the object table itself, through a cursor of its own; the object pass's
+    // cursor (and the table data it keeps in memory) can go first.
+    objects.reset();
     if (!scene.background) {
         auto background = std::make_unique<scene::CBackgroundObject>(scene.context);
         background->CreateFromWork(tableFile, timeline.colourBits);
         AddMessage(outcome, background->fileError);
         scene.background = std::move(background);
     }
-    objects.reset();
 
     while (!scene.tracks.empty()) {
         scene.tracks.pop_back();
