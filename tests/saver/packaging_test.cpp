@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "app/screensaver/saver_options.h"
@@ -65,6 +66,25 @@ TEST(SaverPackaging, TheDesktopEntryAndTheThumbnailerRunTheRightCommands) {
     EXPECT_NE(thumbnailer.find("\nTryExec=velmora-tool\n"), std::string::npos);
     EXPECT_NE(thumbnailer.find("\nExec=velmora-tool thumbnail --size %s %i %o\n"),
               std::string::npos);
+
+    // Thumbnails for exactly the file types the desktop player declares.
+    const std::string mime = ReadPackagingFile("velmora-mime.xml");
+    std::set<std::string> declared;
+    const std::regex type(R"re(<mime-type type="([^"]+)")re");
+    for (auto it = std::sregex_iterator(mime.begin(), mime.end(), type);
+         it != std::sregex_iterator(); ++it) {
+        declared.insert((*it)[1].str());
+    }
+    std::set<std::string> listed;
+    const size_t line = thumbnailer.find("\nMimeType=");
+    ASSERT_NE(line, std::string::npos);
+    std::istringstream types(
+        thumbnailer.substr(line + 10, thumbnailer.find('\n', line + 1) - line - 10));
+    for (std::string name; std::getline(types, name, ';');) {
+        listed.insert(name);
+    }
+    EXPECT_EQ(declared.size(), 3u);
+    EXPECT_EQ(listed, declared);
 }
 
 }  // namespace
