@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../media/clip_maker.h"
 #include "engine_fixture.h"
 #include "loader/media_file_loaders.h"
 
@@ -216,6 +217,39 @@ TEST(EngineTargets, TheEndOfAPassWaitsForAStalledStreamOnlySoLong) {
     // The wait ends after the rest of the stream's time and one second more, in 1 ms sleeps.
     EXPECT_EQ(player.Clock().TickCount() - before, (626u - 200u) * 16u + 1000u);
     EXPECT_EQ(engine.Scene().tracks[0]->evaluatedFrame, 0);  // the pass was finished
+}
+
+}  // namespace
+}  // namespace velmora::player
+
+
+namespace velmora::player {
+namespace {
+
+using namespace velmora::testing_support;
+
+TEST(EngineMovie, AMovieRunsFromItsLengthAndEachFrameShowsItsOwnPosition) {
+    PrivateRun run;
+    std::filesystem::path clip =
+        media::testing::Clip(media::testing::ClipFormats()[0], 160, 120, 10, true);
+    if (clip.empty()) {
+        GTEST_SKIP() << "ffmpeg cannot make the test clip";
+    }
+    HeadlessPlayer player(HeadlessPlayer::Options{});
+    OpenOutcome opened = player.Open(clip.string());
+    ASSERT_TRUE(opened.opened) << opened.message;
+    PlaybackState& state = player.Engine().state;
+    EXPECT_EQ(player.Engine().MediaKind(), loader::MediaKind::Movie);
+    EXPECT_EQ(state.lastFrame, 626);  // 10000 ms / 16 + 1
+    EXPECT_EQ(state.contentWidth, 160);
+    EXPECT_EQ(state.contentHeight, 120);
+    // Frame f plays from (f - 1) x 16 ms; the clip shows 25 pictures a second.
+    for (int32_t frame : {1, 101, 251, 600}) {
+        int result = 0;
+        const render::CSurface* picture = player.StepTo(frame, result);
+        ASSERT_NE(picture, nullptr) << frame << " result " << result;
+        EXPECT_EQ(media::testing::FrameNumber(*picture), (frame - 1) * 16 / 40) << frame;
+    }
 }
 
 }  // namespace
