@@ -3,6 +3,7 @@
 #include "../scene/scene_fixture.h"
 #include "package/display_mode_text.h"
 #include "package/object_data_writer.h"
+#include "package/program_writer.h"
 #include "package/work_words.h"
 
 namespace {
@@ -50,7 +51,8 @@ velmora::package::Bytes ToneWav() {
 
 }  // namespace
 
-velmora::package::Bytes ColourWork(int32_t frameCount, bool withSound, uint32_t background) {
+velmora::package::Bytes ColourWork(int32_t frameCount, bool withSound, uint32_t background,
+                                   bool asProgram) {
     namespace package = velmora::package;
     namespace fixture = velmora::scene::testing;
     package::WorkContent work;
@@ -86,5 +88,10 @@ velmora::package::Bytes ColourWork(int32_t frameCount, bool withSound, uint32_t 
              .objectName = "tone",
              .program1 = package::SoundKeyLine(fixture::Key(0)) + package::SoundKeyLine(play)});
     }
-    return package::EncodeWorkPackage(package::EncodeTableFile(package::WorkTables(work)));
+    package::PackageOptions options;
+    if (asProgram) {
+        options.programPrefix = package::ScreenSaverProgram();
+    }
+    return package::EncodeWorkPackage(package::EncodeTableFile(package::WorkTables(work)), {},
+                                      options);
 }

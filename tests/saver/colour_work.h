@@ -9,6 +9,6 @@
 inline constexpr uint32_t kWorkBlue = 0x0000FF;
 inline constexpr uint32_t kWorkRed = 0xFF0000;
 // With `withSound` it also plays a looping tone from frame 1 on; `background` (0x00RRGGBB)
-// replaces the blue.
+// replaces the blue; `asProgram` makes a .scr (the package behind a screen-saver program).
 velmora::package::Bytes ColourWork(int32_t frameCount = 50, bool withSound = false,
-                                   uint32_t background = kWorkBlue);
+                                   uint32_t background = kWorkBlue, bool asProgram = false);

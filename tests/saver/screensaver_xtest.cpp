@@ -172,13 +172,13 @@ TEST_F(ScreenSaverTest, PassesOverADamagedWorkOfTheFolder) {
 }
 
 TEST_F(ScreenSaverTest, MovesToAnotherWorkOfTheFolderAfterEachPass) {
-    // Two Works of half a second each, told apart by their background.
+    // Two Works of half a second each, told apart by their background; one is a program.
     constexpr uint32_t kGreen = 0x00FF00;
     const fs::path works = folder / "works";
     fs::create_directory(works);
     ASSERT_TRUE(velmora::package::WriteFileBytes(works / "blue.spv", ColourWork(10)));
     ASSERT_TRUE(
-        velmora::package::WriteFileBytes(works / "green.spv", ColourWork(10, false, kGreen)));
+        velmora::package::WriteFileBytes(works / "green.scr", ColourWork(10, false, kGreen, true)));
     ChildProcess hack(VELMORA_SAVER_PROGRAM, {"--screensaver", "--dir", works.string()},
                       Environment({"XSCREENSAVER_WINDOW=" + window.HexId()}));
     ASSERT_TRUE(hack.Started());
