@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace velmora::tool {
 
@@ -37,6 +39,11 @@ std::variant<player::HeadlessPlayer::Options, std::string> SessionOptions(const 
 
 std::optional<int> OpenForCommand(std::string_view command, player::HeadlessPlayer& player,
                                   const std::string& file) {
+    // As the player's open does first: a file that cannot be read is named as such.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        return Failure(command, "cannot open " + file + ": no such file");
+    }
     player::OpenOutcome outcome = player.Open(file);
     if (outcome.fatal) {
         std::fprintf(stderr, "velmora-tool %.*s: %s\n", static_cast<int>(command.size()),
