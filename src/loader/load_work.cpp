@@ -261,6 +261,16 @@ LoadOutcome LoadWork(const fs::path& path, TimelineState& timeline, Scene& scene
     scene.context.paths.besideFolder = fs::absolute(path, absoluteError).parent_path();
     try {
         return LoadTables(path, tableFile, timeline, scene, settings);
+    } catch (const package::TableFileError& error) {
+        // A damaged Work fails its own load; the program goes on. Failures of the file system
+        // itself end it, as a platform error does.
+        using Reason = package::TableFileError::Reason;
+        if (error.reason() == Reason::NotTableFile || error.reason() == Reason::Corrupt) {
+            outcome.code = load_result::kWorkNotLoadable;
+            outcome.message = path.string() + "\n" + error.what();
+            return outcome;
+        }
+        outcome.fatal = base::Fatal{kPlatformErrorExitCode, error.what()};
     } catch (const package::NoCurrentRecord&) {
         outcome.fatal =
             base::Fatal{kPlatformErrorExitCode, std::string(package::kNoCurrentRecordText)};

@@ -11,7 +11,8 @@ namespace velmora::loader {
 // canvas, one object per object record, the background, one track per world record, and the
 // timeline at frame 1. Records that cannot be used are deleted from the table file on the way
 // (from the cache or the copy). 0, 18 (the package is missing), 20 (no display mode or no
-// canvas), 30 (the object table is missing or unreadable); fatal conditions are returned.
+// canvas), 30 (the object table is missing or unreadable, or the table file is damaged); fatal
+// conditions are returned.
 LoadOutcome LoadWork(const std::filesystem::path& path, TimelineState& timeline, Scene& scene,
                      const LoadSettings& settings);
 

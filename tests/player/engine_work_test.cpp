@@ -216,6 +216,19 @@ TEST(EngineWork, MissingAndCorruptFilesGiveTheirCodes) {
     auto before = package::ReadFileBytes(folder / "text.sav");
     OpenOutcome notTable = player.Open((folder / "text.sav").string());
     EXPECT_FALSE(notTable.opened);
+    EXPECT_FALSE(notTable.fatal);  // a damaged Work fails its load, the program goes on
+    EXPECT_EQ(notTable.loadResult, loader::load_result::kWorkNotLoadable);
+    EXPECT_NE(notTable.message.find("text.sav"), std::string::npos);
+
+    // A table file cut short inside its records.
+    package::Bytes table = package::EncodeTableFile(package::WorkTables(MovingPictureWork()));
+    table.resize(table.size() - 20);
+    package::WriteFileBytes(folder / "cut.sav", table);
+    OpenOutcome cut = player.Open((folder / "cut.sav").string());
+    EXPECT_FALSE(cut.opened);
+    EXPECT_FALSE(cut.fatal);
+    EXPECT_EQ(cut.loadResult, loader::load_result::kWorkNotLoadable) << cut.message;
+    EXPECT_EQ(package::ReadFileBytes(folder / "cut.sav"), table);
     EXPECT_EQ(package::ReadFileBytes(folder / "text.sav"), before);
 
     // No display mode at all: the message, and the program goes on.
