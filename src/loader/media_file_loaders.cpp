@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <system_error>
 
 #include "loader/file_object.h"
@@ -116,7 +117,9 @@ LoadOutcome LoadPictureFolder(const fs::path& path, TimelineState& timeline, Sce
     return Code(scene.pictureList.empty() ? load_result::kNoScreen : load_result::kLoaded);
 }
 
-LoadOutcome ShowPicture(TimelineState& timeline, Scene& scene, const LoadSettings& settings) {
+namespace {
+
+LoadOutcome ShowPictureSteps(TimelineState& timeline, Scene& scene, const LoadSettings& settings) {
     while (true) {
         if (scene.pictureList.empty()) {
             return Code(load_result::kNoScreen);
@@ -165,8 +168,9 @@ LoadOutcome ShowPicture(TimelineState& timeline, Scene& scene, const LoadSetting
     }
 }
 
-LoadOutcome LoadSingleMedia(const fs::path& path, std::string_view kind, TimelineState& timeline,
-                            Scene& scene, const LoadSettings& settings) {
+LoadOutcome LoadSingleMediaSteps(const fs::path& path, std::string_view kind,
+                                 TimelineState& timeline, Scene& scene,
+                                 const LoadSettings& settings) {
     if (!HasDisplayModes(settings)) {
         return NoScreen();
     }
@@ -210,6 +214,37 @@ LoadOutcome LoadSingleMedia(const fs::path& path, std::string_view kind, Timelin
     scene.DeleteItemsAndTracks();
     scene.canvas.reset();
     return Code(r);
+}
+
+// A platform failure (memory, above all) while a picture or a single medium loads unloads the
+// scene and ends the program, after its message.
+template <typename Steps>
+LoadOutcome Guarded(Scene& scene, Steps steps) {
+    try {
+        return steps();
+    } catch (const std::exception& error) {
+        scene.DeleteItemsAndTracks();
+        scene.canvas.reset();
+        scene.background.reset();
+        scene.pictureList.clear();
+        LoadOutcome outcome;
+        outcome.code = load_result::kNoScreen;
+        outcome.message = error.what();
+        outcome.fatal = base::Fatal{package::kPlatformErrorExitCode, error.what()};
+        return outcome;
+    }
+}
+
+}  // namespace
+
+LoadOutcome ShowPicture(TimelineState& timeline, Scene& scene, const LoadSettings& settings) {
+    return Guarded(scene, [&] { return ShowPictureSteps(timeline, scene, settings); });
+}
+
+LoadOutcome LoadSingleMedia(const fs::path& path, std::string_view kind, TimelineState& timeline,
+                            Scene& scene, const LoadSettings& settings) {
+    return Guarded(scene,
+                   [&] { return LoadSingleMediaSteps(path, kind, timeline, scene, settings); });
 }
 
 }  // namespace velmora::loader
