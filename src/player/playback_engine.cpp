@@ -1,6 +1,5 @@
 #include "player/playback_engine.h"
 
-
 #include "base/path.h"
 #include "package/pe_version_info.h"
 #include "player/classify_media_kind.h"
