@@ -317,13 +317,17 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
+    event->acceptProposedAction();
+    OnDropFiles(event->mimeData()->urls());
+}
+
+void CMainFrame::OnDropFiles(const QList<QUrl>& urls) {
     QStringList files;
-    for (const QUrl& url : event->mimeData()->urls()) {
+    for (const QUrl& url : urls) {
         if (url.isLocalFile()) {
             files << url.toLocalFile();
         }
     }
-    event->acceptProposedAction();
     if (dropHandler_ && !files.isEmpty()) {
         dropHandler_(files);
     }

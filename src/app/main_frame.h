@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 #include <map>
 
@@ -46,6 +47,8 @@ class CMainFrame : public QMainWindow {
     }
 
     void OnCommand(int command);
+    // Files dropped on the window: the local ones are opened in turn.
+    void OnDropFiles(const QList<QUrl>& urls);
     // Enables, disables and checks the commands for the current state.
     void UpdateCommandUI();
     // Shows the recent-file entries (most recent first) in the File menu.

@@ -76,13 +76,7 @@ bool CVelmoraApp::InitInstance(const QStringList& arguments) {
 
     frame_ = std::make_unique<CMainFrame>(*core_, *settings_, *mixer_);
     doc_ = new CVelmoraDoc(*core_, *settings_, *frame_);
-    frame_->SetDocumentHandler([this](int id) { return doc_->OnCommand(id); });
     frame_->SetApplicationHandler([this](int id) { return OnCommand(id); });
-    frame_->SetDropHandler([this](const QStringList& files) {
-        for (const QString& file : files) {
-            doc_->OpenDocumentFile(file);
-        }
-    });
     if (instance_) {
         connect(instance_.get(), &SingleInstance::filesReceived, this,
                 &CVelmoraApp::OpenHandedFiles);

@@ -41,6 +41,13 @@ CVelmoraDoc::CVelmoraDoc(PlayerCore& core, player::StoredSettings& settings, CMa
       frame_(frame),
       recent_(settings.RecentFiles()) {
     frame_.View()->SetTitleSetter([this](const QString& title) { SetTitle(title); });
+    frame_.SetDocumentHandler([this](int id) { return OnCommand(id); });
+    // Each dropped file is opened in turn; the last one stays open.
+    frame_.SetDropHandler([this](const QStringList& files) {
+        for (const QString& file : files) {
+            OpenDocumentFile(file);
+        }
+    });
     ShowRecentFiles();
 }
 
@@ -105,6 +112,11 @@ bool CVelmoraDoc::OpenDocumentFile(const QString& path) {
         return true;
     }
     if (!OpenMedia(full)) {
+        // The medium shown before is closed once the load has begun: the recorded path no longer
+        // stands for what is shown, and asking for that file again must load it.
+        if (currentMediaPath == full) {
+            pathName_.clear();
+        }
         return false;
     }
     pathName_ = full;

@@ -1,23 +1,43 @@
 #include "app/screensaver/stop_signal.h"
 
+#include <semaphore.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <initializer_list>
+#include <thread>
 
 namespace velmora::app::screensaver {
 
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
+sem_t stopPosted;
 
 void RequestStop(int) {
     stopRequested = 1;
+    sem_post(&stopPosted);
+}
+
+// The frame loop sees the flag within a frame, but loading a large Work can take seconds. A
+// program still running this long after the stop ends at once: caches are written so that an
+// end at any moment leaves none half-made, and the next run purges leftover temporary copies.
+constexpr std::chrono::milliseconds kStopGrace{800};
+
+void EndAfterGrace() {
+    while (sem_wait(&stopPosted) != 0) {
+    }
+    std::this_thread::sleep_for(kStopGrace);
+    _exit(0);
 }
 
 }  // namespace
 
 void InstallStopSignals() {
+    sem_init(&stopPosted, 0, 0);
+    std::thread(EndAfterGrace).detach();
     struct sigaction action {};
     action.sa_handler = RequestStop;
     sigemptyset(&action.sa_mask);
