@@ -95,3 +95,26 @@ velmora::package::Bytes ColourWork(int32_t frameCount, bool withSound, uint32_t 
     return package::EncodeWorkPackage(package::EncodeTableFile(package::WorkTables(work)), {},
                                       options);
 }
+
+velmora::package::Bytes CrowdedWork(int32_t objects) {
+    namespace package = velmora::package;
+    namespace fixture = velmora::scene::testing;
+    package::WorkContent work;
+    work.environment->front().displayMode = package::DisplayModeText(640, 480, 32);
+    const package::Bytes picture = fixture::SolidBmp(16, 16, kWorkRed);
+    for (int32_t i = 0; i < objects; ++i) {
+        const std::string name = "p" + std::to_string(i);
+        work.objects->push_back({.id = i,
+                                 .name = name,
+                                 .data = picture,
+                                 .kind = "bmp",
+                                 .otherData = "GraphicMoveType0,"});
+        package::KeyCommands show = fixture::Key(1);
+        show.show = true;
+        show.move = std::pair{static_cast<double>(i % 600 - 300), 0.0};
+        work.world->push_back({.id = i,
+                               .objectName = name,
+                               .program1 = fixture::VisualScript({fixture::Key(0), show})});
+    }
+    return package::EncodeWorkPackage(package::EncodeTableFile(package::WorkTables(work)));
+}

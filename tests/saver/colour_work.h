@@ -12,3 +12,7 @@ inline constexpr uint32_t kWorkRed = 0xFF0000;
 // replaces the blue; `asProgram` makes a .scr (the package behind a screen-saver program).
 velmora::package::Bytes ColourWork(int32_t frameCount = 50, bool withSound = false,
                                    uint32_t background = kWorkBlue, bool asProgram = false);
+
+// A Work of `objects` small red pictures, one track each: slow to load when there are
+// thousands.
+velmora::package::Bytes CrowdedWork(int32_t objects);

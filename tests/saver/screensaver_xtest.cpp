@@ -148,6 +148,17 @@ TEST_F(ScreenSaverTest, PlaysIntoTheGivenWindowFollowsItsSizeAndStopsOnSigterm) 
     ExpectStopsOnSigterm(hack);
 }
 
+TEST_F(ScreenSaverTest, StopsWithinASecondEvenWhileAWorkLoads) {
+    // Loading ten thousand objects takes seconds; the stop comes in the middle of it.
+    const fs::path crowded = folder / "crowded.spv";
+    ASSERT_TRUE(velmora::package::WriteFileBytes(crowded, CrowdedWork(10000)));
+    ChildProcess hack(VELMORA_SAVER_PROGRAM, {"--screensaver", crowded.string()},
+                      Environment({"XSCREENSAVER_WINDOW=" + window.HexId()}));
+    ASSERT_TRUE(hack.Started());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ExpectStopsOnSigterm(hack);
+}
+
 TEST_F(ScreenSaverTest, DrawsIntoTheSaverWindowOfTheEnvironmentAlone) {
     ChildProcess hack(VELMORA_SAVER_PROGRAM, {"--screensaver", work.string()},
                       Environment({"XSCREENSAVER_WINDOW=" + window.HexId()}));
