@@ -5,6 +5,7 @@
 // pixels it holds.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -272,14 +273,20 @@ long CurrentRssKilobytes() {
     return 0;
 }
 
-// The growth of the peak resident size over one load of `work`, against the bytes of the decoded
-// pixels the scene holds afterwards. Run in a fresh process, so that nothing measured before (and
-// no memory freed before) counts.
-double MeasurePeakMemoryRatio(const fs::path& work) {
+// The growth of the peak resident size over one load of `work`, and of the live heap, each against
+// the bytes of the decoded pixels the scene holds afterwards. Run in a fresh process, so that
+// nothing measured before (and no memory freed before) counts.
+struct MemoryRatios {
+    double peak = -1;
+    double live = -1;
+};
+MemoryRatios MeasureMemoryRatios(const fs::path& work) {
     HeadlessPlayer player(Modes());
     long before = CurrentRssKilobytes();
+    size_t heapBefore = mallinfo2().uordblks;
     bool opened = player.Open(work.string()).opened;
     long peak = MaxRssKilobytes();
+    size_t heapAfter = mallinfo2().uordblks;
     double pixels = 0;
     const auto& scene = player.Engine().Scene();
     for (const auto& item : scene.items) {
@@ -290,15 +297,20 @@ double MeasurePeakMemoryRatio(const fs::path& work) {
     if (scene.canvas) {
         pixels += static_cast<double>(scene.canvas->Pitch()) * scene.canvas->Height();
     }
-    return opened && pixels > 0 ? (peak - before) * 1024.0 / pixels : -1;
+    MemoryRatios ratios;
+    if (opened && pixels > 0) {
+        ratios.peak = (peak - before) * 1024.0 / pixels;
+        ratios.live = (static_cast<double>(heapAfter) - static_cast<double>(heapBefore)) / pixels;
+    }
+    return ratios;
 }
 
 constexpr const char* kPeakMemoryChild = "--peak-memory-of";
 
-double PeakMemoryRatio(const char* program) {
+MemoryRatios MemoryRatiosOfLoad(const char* program) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) {
-        return -1;
+        return {};
     }
     pid_t child = fork();
     if (child == 0) {
@@ -308,11 +320,15 @@ double PeakMemoryRatio(const char* program) {
         _exit(127);
     }
     close(pipeEnds[1]);
-    char text[64] = {};
+    char text[128] = {};
     ssize_t n = read(pipeEnds[0], text, sizeof text - 1);
     close(pipeEnds[0]);
     waitpid(child, nullptr, 0);
-    return n > 0 ? std::atof(text) : -1;
+    MemoryRatios ratios;
+    if (n <= 0 || std::sscanf(text, "%lf %lf", &ratios.peak, &ratios.live) != 2) {
+        return {};
+    }
+    return ratios;
 }
 
 void Goal(const char* name, double value, const char* op, double target) {
@@ -329,7 +345,8 @@ void Goal(const char* name, double value, const char* op, double target) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == kPeakMemoryChild) {
-        std::printf("%f\n", MeasurePeakMemoryRatio(argv[2]));
+        MemoryRatios ratios = MeasureMemoryRatios(argv[2]);
+        std::printf("%f %f\n", ratios.peak, ratios.live);
         return 0;
     }
     const char* program = argv[0];
@@ -383,14 +400,16 @@ int main(int argc, char** argv) {
     }
     double load = Median(loads);
     double plain = PlainReadSeconds();
-    double memory = PeakMemoryRatio(program);
+    MemoryRatios memory = MemoryRatiosOfLoad(program);
     std::printf("heavy Work frame: median %.3f ms of a %.1f ms frame\n", frame * 1000,
                 s.heavyFrameMs);
     std::printf("load of the 1000-object Work: %.3f s; plain read of its table file: %.3f ms\n",
                 load, plain * 1000);
     Goal("frame_of_frame_time", frame < 0 ? -1 : frame * 1000 / s.heavyFrameMs, "<=", 0.1);
     Goal("load_work_1000_seconds", load, "<=", 0.5);
-    Goal("load_peak_memory_per_pixel_byte", memory, "<=", 1.5);
+    std::printf("memory of the load per decoded pixel byte: peak resident %.3f, live heap %.3f\n",
+                memory.peak, memory.live);
+    Goal("load_peak_memory_per_pixel_byte", memory.peak, "<=", 1.5);
     fs::remove_all(s.folder);
     return 0;
 }
