@@ -18,8 +18,8 @@ namespace velmora::loader {
 
 // What a Work's load tells about the Work beside its scene.
 struct WorkInfo {
-    std::string author;   // "[製作者]", cp932
-    std::string appInfo;  // "[アプリケーション情報]", cp932
+    std::string author;       // "[製作者]", cp932
+    std::string appInfo;      // "[アプリケーション情報]", cp932
     std::string displayMode;  // "[画像ピクセル数]" after the load, cp932
     // The mode the Work was authored in when it is shown in another one, else 0, 0, 0.
     int32_t authoredWidth = 0;

@@ -222,7 +222,6 @@ TEST(EngineTargets, TheEndOfAPassWaitsForAStalledStreamOnlySoLong) {
 }  // namespace
 }  // namespace velmora::player
 
-
 namespace velmora::player {
 namespace {
 
