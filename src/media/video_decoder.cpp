@@ -43,11 +43,12 @@ struct VideoDecoder::State {
     std::int64_t shownTs = -1;  // timestamp of the frame in the surface
     const render::CSurface* shownSurface = nullptr;
     std::int64_t lastTs = -1;
-    // Frames between key frames seen so far: the most a seek has to decode.
-    int keyInterval = 12;
     // The container's timestamps come from parsing the stream (MPEG program and transport).
     bool guessedAfterSeek = false;
-    int sinceKey = 0;
+    // The most frames from one key frame to the next seen so far: the most a seek decodes.
+    int observedKeyInterval = 0;
+    int sinceKey = -1;  // frames since the last key frame; -1 before the first one
+    int KeyInterval() const { return observedKeyInterval > 0 ? observedKeyInterval : 12; }
 
     ~State() {
         av_frame_free(&current.frame);
@@ -74,10 +75,13 @@ struct VideoDecoder::State {
                 out.ts = ts;
                 out.valid = true;
                 if (out.frame->key_frame) {
-                    keyInterval = std::clamp(std::max(keyInterval, sinceKey), 1, 600);
+                    if (sinceKey > 0)
+                        observedKeyInterval =
+                            std::clamp(std::max(observedKeyInterval, sinceKey), 1, 600);
                     sinceKey = 0;
                 }
-                ++sinceKey;
+                if (sinceKey >= 0)
+                    ++sinceKey;
                 return true;
             }
             if (got == AVERROR_EOF) {
@@ -164,7 +168,7 @@ struct VideoDecoder::State {
         endOfStream = false;
         drained = false;
         lastTs = -1;
-        sinceKey = 0;
+        sinceKey = -1;
     }
 
     // The stream time where `frame` stops being displayed, when the file says.
@@ -392,10 +396,10 @@ bool VideoDecoder::ShowFrameAt(std::int64_t ms, render::CSurface& surface) {
     const bool holds = s.current.valid && s.current.ts <= target;
     if (!s.Holds(target)) {
         // Ahead by less than a key-frame interval: decoding on is cheaper than seeking.
-        const std::int64_t window = s.frameDuration * s.keyInterval;
+        const std::int64_t window = s.frameDuration * s.KeyInterval();
         if (!(holds && target - s.current.ts <= window)) {
             std::int64_t seekTs = target;
-            std::int64_t step = s.frameDuration * std::max(s.keyInterval, 1);
+            std::int64_t step = s.frameDuration * std::max(s.KeyInterval(), 1);
             std::int64_t guessedLanding = -1;
             for (int attempt = 0; attempt < 8; ++attempt) {
                 s.SeekTo(seekTs);
