@@ -267,5 +267,40 @@ TEST(EngineWork, EndOfTimelineWrapsOrStops) {
     }
 }
 
+TEST(EngineWork, StopKeepsTheFrameAndResetsTheTracksPlayContinues) {
+    PrivateRun run;
+    TempFolder folder;
+    std::filesystem::path spv = folder / "moving.spv";
+    WriteWork(spv, MovingPictureWork());
+    HeadlessPlayer player(ModesFor(160, 120));
+    ASSERT_TRUE(player.Open(spv.string()).opened);
+    PlaybackEngine& engine = player.Engine();
+    engine.StartPlayback();
+    EXPECT_EQ(engine.state.playState, 1);
+    EXPECT_EQ(engine.Scene().tracks[0]->running, 1);
+    int result = 0;
+    ASSERT_NE(player.StepTo(7, result), nullptr);
+    engine.state.endReached = true;
+    engine.StopPlayback();
+    EXPECT_EQ(engine.state.playState, 0);
+    EXPECT_EQ(engine.state.currentFrame, 7);
+    EXPECT_EQ(engine.state.lastTick, 0u);
+    EXPECT_EQ(engine.Scene().tracks[0]->running, 0);
+    EXPECT_EQ(engine.Scene().tracks[0]->evaluatedFrame, 0);
+    engine.StartPlayback();
+    EXPECT_FALSE(engine.state.endReached);
+    // A repaint after Play shows frame 7 where it was.
+    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 0, 0, 1.0, false), 0);
+    EXPECT_EQ(engine.Scene().canvas->GetPixel(104, 60), kRed);
+
+    engine.CloseMedia();
+    EXPECT_EQ(engine.state.currentFrame, engine.state.firstFrame);
+    EXPECT_FALSE(engine.Scene().canvas);
+    EXPECT_TRUE(engine.Scene().items.empty());
+    EXPECT_TRUE(engine.Scene().tracks.empty());
+    EXPECT_FALSE(engine.Scene().background);
+    EXPECT_EQ(engine.MediaKind(), loader::MediaKind::Work);  // closing keeps the kind
+}
+
 }  // namespace
 }  // namespace velmora::player
