@@ -19,11 +19,15 @@ constexpr char kHelp[] =
     "usage: velmora-tool thumbnail FILE OUT.png [--size N]\n"
     "\n"
     "Writes a representative frame of FILE (the middle of a Work's or movie's timeline, at most\n"
-    "frame 300 of a Work; a picture itself), scaled down to fit N x N pixels (default 256).\n"
+    "frame 300 of a Work, earlier on Works of more than 500 objects; a picture itself), scaled\n"
+    "down to fit N x N pixels (default 256).\n"
     "Exit status: 0 done, 1 the file did not load or has no picture, 2 bad arguments; a fatal\n"
     "condition exits with its own code after its message.\n";
 
 constexpr int32_t kLatestWorkFrame = 300;
+// Frames are stepped from the first, so the work grows with the frames times the tracks: a Work
+// of very many objects is shown at an earlier frame, which keeps huge Works quick too.
+constexpr int64_t kTrackFrameBudget = 150000;
 
 // File managers keep only the picture a thumbnailer writes: the Work's cache, staging file and
 // temporary copies go to a private folder of this run (under $TMPDIR), removed at its end.
@@ -126,7 +130,10 @@ int RunThumbnail(const std::vector<std::string>& args) {
             engine.state.firstFrame,
             engine.state.firstFrame + (engine.state.lastFrame - engine.state.firstFrame) / 2);
         if (engine.MediaKind() == loader::MediaKind::Work) {
-            frame = std::min(frame, kLatestWorkFrame);
+            const int64_t tracks = std::max<int64_t>(1, engine.Scene().tracks.size());
+            const int64_t affordable = std::max<int64_t>(1, kTrackFrameBudget / tracks);
+            frame = static_cast<int32_t>(std::min<int64_t>(
+                {frame, kLatestWorkFrame, engine.state.firstFrame + affordable - 1}));
         }
     }
     int result = 0;
