@@ -32,6 +32,7 @@ COsSettingsDlg::COsSettingsDlg(QWidget* parent, Binder bind)
         auto* button = new QPushButton(QString::fromUtf8(b.text), group);
         button->setObjectName(QString::number(b.id));
         button->setAutoDefault(false);
+        button->setMinimumWidth(button->sizeHint().width() + 24);
         connect(button, &QPushButton::clicked, this, [this, id = b.id] { BindGroup(id); });
         groupLayout->addWidget(button);
     }

@@ -38,6 +38,7 @@ void CSplashWnd::ShowSplashScreen(QWidget* mainWindow) {
     }
     currentSplash = new CSplashWnd(mainWindow);
     currentSplash->show();
+    currentSplash->raise();
     currentSplash->timer_.start(kShowMs);
 }
 

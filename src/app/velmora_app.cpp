@@ -85,9 +85,6 @@ bool CVelmoraApp::InitInstance(const QStringList& arguments) {
             frame_->activateWindow();
         });
     }
-    if (info.showSplash) {
-        CSplashWnd::ShowSplashScreen(frame_.get());
-    }
 
     doc_->OnNewDocument();
     switch (info.action) {
@@ -110,6 +107,10 @@ bool CVelmoraApp::InitInstance(const QStringList& arguments) {
     }
     frame_->show();
     frame_->update();
+    // Shown after the main window, so that it is above it on desktops without a window manager.
+    if (info.showSplash) {
+        CSplashWnd::ShowSplashScreen(frame_.get());
+    }
 
     core_->State().pictureFrameTime = settings_->GraphicFrameTime();
     core_->State().loop = settings_->PlayLoopFlag();
