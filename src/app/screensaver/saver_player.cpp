@@ -207,9 +207,9 @@ std::filesystem::path FindDemoWork() {
         return {};
     }
     const std::filesystem::path folder = program.parent_path();
-    for (const std::filesystem::path& candidate :
-         {folder / ".." / "share" / "velmora" / "demo.spv",
-          folder / ".." / ".." / "data" / "demo.spv", folder / "data" / "demo.spv"}) {
+    // Installed: bin/velmora and share/velmora/demo.spv; built: src/app/velmora and data/.
+    for (const std::filesystem::path& candidate : {folder / ".." / "share" / "velmora" / "demo.spv",
+                                                   folder / ".." / ".." / "data" / "demo.spv"}) {
         if (std::filesystem::is_regular_file(candidate, ec)) {
             return candidate.lexically_normal();
         }
