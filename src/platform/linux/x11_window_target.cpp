@@ -46,6 +46,9 @@ int SyncAndTakeError(Display* display) {
 // One channel of a true-colour visual: the value of each 8-bit level, already in place.
 std::array<uint32_t, 256> ChannelTable(unsigned long mask) {
     std::array<uint32_t, 256> table{};
+    if (mask == 0) {
+        return table;
+    }
     const int shift = std::countr_zero(mask);
     const int bits = std::popcount(mask);
     for (uint32_t level = 0; level < 256; ++level) {
