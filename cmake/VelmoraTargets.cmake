@@ -1,16 +1,20 @@
 # Warning and sanitizer flags shared by every target of ours.
 set(VELMORA_WARNINGS -Wall -Wextra -Werror)
-# GCC 12 at -O3 reports overflows in inlined std::vector growth that cannot happen (a known false
-# positive of its value-range analysis); it would fail builds of correct code.
+# GCC 12 at -O3 reports overflows in inlined std::vector growth and overlaps in inlined
+# std::string concatenation that cannot happen (known false positives of its value-range
+# analysis); they would fail builds of correct code.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  list(APPEND VELMORA_WARNINGS -Wno-stringop-overflow)
+  list(APPEND VELMORA_WARNINGS -Wno-stringop-overflow -Wno-restrict)
 endif()
 set(VELMORA_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
 function(velmora_target_defaults target)
   target_compile_options(${target} PRIVATE ${VELMORA_WARNINGS})
   if(VELMORA_SANITIZE)
-    target_compile_options(${target} PRIVATE ${VELMORA_SANITIZER_FLAGS})
+    # The same false positive comes as an array-bounds report on instrumented code (a resize by
+    # size() - n becomes a bound near SIZE_MAX); the sanitizers check those accesses at run time.
+    target_compile_options(${target} PRIVATE ${VELMORA_SANITIZER_FLAGS}
+                           $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds>)
     target_link_options(${target} PRIVATE ${VELMORA_SANITIZER_FLAGS})
   endif()
 endfunction()
