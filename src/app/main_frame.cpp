@@ -37,6 +37,7 @@ CMainFrame::CMainFrame(PlayerCore& core, player::StoredSettings& settings,
     setContextMenuPolicy(Qt::PreventContextMenu);
 
     view_ = new CVelmoraView(core_, this);
+    view_->SetSettings(&settings_);
     setCentralWidget(view_);
 
     BuildStatusBar();

@@ -13,6 +13,10 @@ class QMenu;
 class QPainter;
 class QPrinter;
 
+namespace velmora::player {
+class StoredSettings;
+}
+
 namespace velmora::app {
 
 class CCtrlDlg;
@@ -29,6 +33,8 @@ class CVelmoraView : public QAbstractScrollArea {
     ~CVelmoraView() override;
 
     void SetCtrlDlg(CCtrlDlg* bar) { ctrlDlg_ = bar; }
+    // Where the print preview keeps how many pages it shows side by side.
+    void SetSettings(player::StoredSettings* settings) { settings_ = settings; }
     void SetPopupMenu(QMenu* menu) { popupMenu_ = menu; }
     // Sets the document title (the slideshow retitles it with each picture).
     void SetTitleSetter(std::function<void(const QString&)> setter) {
@@ -89,6 +95,7 @@ class CVelmoraView : public QAbstractScrollArea {
 
     PlayerCore& core_;
     CCtrlDlg* ctrlDlg_ = nullptr;
+    player::StoredSettings* settings_ = nullptr;
     QMenu* popupMenu_ = nullptr;
     std::function<void(const QString&)> setTitle_;
     std::function<void(int)> commandSink_;

@@ -2,6 +2,7 @@
 // mode is chosen for the target); pictures and movies stay loaded and go on playing.
 #include <QApplication>
 
+#include "app/ctrl_dlg.h"
 #include "app/fatal_exit.h"
 #include "app/full_screen_dlg.h"
 #include "app/message_box.h"
@@ -19,6 +20,15 @@ void CVelmoraView::ReloadWork(bool wasPlaying) {
     }
     if (!outcome.message.empty()) {
         ShowMessage(window(), QString::fromStdString(outcome.message));
+    }
+    // The reloaded Work starts at its first frame: the bar shows where it is now.
+    if (ctrlDlg_ != nullptr && outcome.Loaded()) {
+        const auto& state = core_.State();
+        ctrlDlg_->SetWidthText(state.contentWidth);
+        ctrlDlg_->SetHeightText(state.contentHeight);
+        ctrlDlg_->SetSliderRange(state.firstFrame, state.lastFrame);
+        ctrlDlg_->SetSliderPosition(state.currentFrame);
+        ctrlDlg_->SetFrameText(state.currentFrame);
     }
     if (wasPlaying) {
         OnPlay();

@@ -10,6 +10,7 @@
 #include "app/player_core.h"
 #include "app/qimage_draw_context.h"
 #include "app/velmora_view.h"
+#include "player/stored_settings.h"
 
 namespace velmora::app {
 
@@ -69,7 +70,16 @@ void CVelmoraView::PrintPreview() {
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter* printer) { OnPrint(*printer); });
     dialog.resize(800, 600);
+    // Side by side when two pages were shown last time.
+    auto* pages = dialog.findChild<QPrintPreviewWidget*>();
+    if (pages != nullptr && settings_ != nullptr && settings_->PreviewPages() == 2) {
+        pages->setViewMode(QPrintPreviewWidget::FacingPagesView);
+    }
     dialog.exec();
+    if (pages != nullptr && settings_ != nullptr) {
+        settings_->SetPreviewPages(pages->viewMode() == QPrintPreviewWidget::FacingPagesView ? 2
+                                                                                             : 1);
+    }
 }
 
 void CVelmoraView::PrintSetup() {

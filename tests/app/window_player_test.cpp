@@ -127,9 +127,13 @@ class WindowPlayerTest : public QObject {
         frame->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(frame));
         QTest::keyClick(frame->View(), Qt::Key_P);
-        QTest::qWait(300);
+        QTest::qWait(500);
+        QVERIFY(application.Core().State().currentFrame > 4);
 
         QTest::keyClick(frame->View(), Qt::Key_F);
+        // A Work is loaded again for the full screen: it starts over from its first frame.
+        QVERIFY2(application.Core().State().currentFrame <= 2,
+                 qPrintable(QString::number(application.Core().State().currentFrame)));
         app::CFullScreenDlg* full = frame->View()->FullScreenWindow();
         QVERIFY(full != nullptr);
         QVERIFY(QTest::qWaitForWindowExposed(full));
@@ -163,6 +167,37 @@ class WindowPlayerTest : public QObject {
         QCOMPARE(frame->View()->isPlaying, 0);
         QTest::keyClick(full, Qt::Key_Escape);
         QTRY_VERIFY(frame->View()->FullScreenWindow() == nullptr);
+    }
+
+    void pictureStaysLoadedInFullScreen() {
+        const QString folder = test::FreshFolder("full-picture");
+        const QString picture = test::WriteBmp(folder + "/red.bmp", 320, 240, 0xFF0000);
+        app::CVelmoraApp application;
+        QVERIFY(application.InitInstance({"velmora", "-Embedding", picture}));
+        app::CMainFrame* frame = application.MainFrame();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        QTest::qWait(200);
+        QTest::keyClick(frame->View(), Qt::Key_F);
+        app::CFullScreenDlg* full = frame->View()->FullScreenWindow();
+        QVERIFY(full != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(full));
+        QCOMPARE(application.Core().Kind(), loader::MediaKind::Picture);
+        QTest::qWait(300);
+        // The picture fills the middle of the screen at zoom 1, on black.
+        const QImage screen = full->screen()->grabWindow(0).toImage();
+        const QPoint centre = screen.rect().center();
+        QVERIFY(Near(screen.pixel(centre), qRgb(255, 0, 0)));
+        QVERIFY(Near(screen.pixel(centre.x() - 150, centre.y()), qRgb(255, 0, 0)));
+        QVERIFY(Near(screen.pixel(centre.x() - 170, centre.y()), qRgb(0, 0, 0)));
+        QVERIFY(Near(screen.pixel(3, 3), qRgb(0, 0, 0)));
+        QTest::keyClick(full, Qt::Key_Escape);
+        QTRY_VERIFY(frame->View()->FullScreenWindow() == nullptr);
+        QCOMPARE(application.Core().Kind(), loader::MediaKind::Picture);
+        QTest::qWait(200);
+        const QImage window = GrabOnScreen(frame->View()->viewport());
+        QVERIFY(Near(window.pixel(window.rect().center()), qRgb(255, 0, 0)));
     }
 
     void settingsSurviveARestart() {
