@@ -16,6 +16,7 @@ CommandText TextForCommand(int id);
 // The fixed texts of the program's messages.
 namespace message {
 inline constexpr char kCaption[] = "Velmora";
+inline constexpr char kIdle[] = "レディ";
 inline constexpr char kNotAScreenSaver[] = "Quillonで作成された ｽｸﾘｰﾝ ｾｰﾊﾞ でないと開けません。";
 inline constexpr char kOpenFailed[] = "ﾄﾞｷｭﾒﾝﾄを開くことに失敗しました。";
 inline constexpr char kNotPositiveInteger[] = "正の整数を入力してください。";

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 
 #include "app/command_texts.h"
 #include "app/ctrl_dlg.h"
@@ -41,6 +42,7 @@ CMainFrame::CMainFrame(PlayerCore& core, player::StoredSettings& settings,
     setCentralWidget(view_);
 
     BuildStatusBar();
+    statusBar()->showMessage(QString::fromUtf8(message::kIdle));
     if (!settings_.StatusBarView()) {
         statusBar()->hide();
     }
@@ -309,6 +311,16 @@ void CMainFrame::OpenSettings() {
 void CMainFrame::OpenOsSettings() {
     COsSettingsDlg dialog(this);
     dialog.exec();
+}
+
+bool CMainFrame::event(QEvent* event) {
+    // With no command under the pointer the message pane says that the player is ready.
+    if (event->type() == QEvent::StatusTip &&
+        static_cast<QStatusTipEvent*>(event)->tip().isEmpty()) {
+        statusBar()->showMessage(QString::fromUtf8(message::kIdle));
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {

@@ -60,6 +60,7 @@ class CMainFrame : public QMainWindow {
     void ToggleCtrlBar();
 
   protected:
+    bool event(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

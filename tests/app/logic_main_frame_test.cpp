@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTest>
 
 #include "app/ctrl_dlg.h"
@@ -100,6 +101,14 @@ class MainFrameTest : public QObject {
             QVERIFY2(panes.contains(pane), pane);
         }
         QVERIFY(f.frame->statusBar()->isVisible());
+        QCOMPARE(f.frame->statusBar()->currentMessage(), QString("レディ"));
+        // A command under the pointer shows its prompt; leaving it brings the idle text back.
+        QStatusTipEvent prompt(f.frame->Action(32787)->statusTip());
+        QApplication::sendEvent(f.frame.get(), &prompt);
+        QCOMPARE(f.frame->statusBar()->currentMessage(), QString("フルスクリーンモードにします。"));
+        QStatusTipEvent leave{QString()};
+        QApplication::sendEvent(f.frame.get(), &leave);
+        QCOMPARE(f.frame->statusBar()->currentMessage(), QString("レディ"));
         f.frame->OnCommand(59393);
         QVERIFY(!f.frame->statusBar()->isVisible());
         QCOMPARE(f.store.ReadInt("Settings", "StatusBarView"), 0);
