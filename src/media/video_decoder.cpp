@@ -1,6 +1,7 @@
 #include "media/video_decoder.h"
 
 #include <algorithm>
+#include <deque>
 #include <thread>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct VideoDecoder::State {
     SwsContext* scaler = nullptr;
     std::vector<std::uint8_t> converted;
     AVPacket* packet = nullptr;
+    std::deque<AVPacket*> ahead;  // read but not yet sent to the decoder
     int streamIndex = -1;
     AVRational timeBase{1, 1};
     std::int64_t origin = 0;         // stream time of position 0
@@ -51,6 +53,7 @@ struct VideoDecoder::State {
     int KeyInterval() const { return observedKeyInterval > 0 ? observedKeyInterval : 12; }
 
     ~State() {
+        DropAhead();
         av_frame_free(&current.frame);
         av_frame_free(&next.frame);
         av_packet_free(&packet);
@@ -99,6 +102,12 @@ struct VideoDecoder::State {
                 endOfStream = true;
                 return false;
             }
+            if (!ahead.empty()) {
+                avcodec_send_packet(codec, ahead.front());
+                av_packet_free(&ahead.front());
+                ahead.pop_front();
+                continue;
+            }
             const int read = av_read_frame(format, packet);
             if (read < 0) {
                 avcodec_send_packet(codec, nullptr);
@@ -109,6 +118,53 @@ struct VideoDecoder::State {
                 avcodec_send_packet(codec, packet);
             av_packet_unref(packet);
         }
+    }
+
+    // After a seek: reads on without decoding up to `target` and keeps only the packets from
+    // the last key frame before it, so a demuxer whose seek lands some key frames early (ASF)
+    // costs reading, not decoding.
+    void SkipToLastKey(std::int64_t target) {
+        constexpr std::size_t kMaxAhead = 1024;
+        const std::int64_t reorderDelay =
+            frameDuration * (demuxer->Context()->streams[streamIndex]->codecpar->video_delay + 1);
+        std::size_t lastKey = 0;
+        bool sawKey = false;
+        while (ahead.size() < kMaxAhead) {
+            AVPacket* read = av_packet_alloc();
+            if (read == nullptr || av_read_frame(demuxer->Context(), read) < 0) {
+                av_packet_free(&read);
+                break;
+            }
+            if (read->stream_index != streamIndex) {
+                av_packet_free(&read);
+                continue;
+            }
+            const std::int64_t decodeTs = read->dts != AV_NOPTS_VALUE ? read->dts : read->pts;
+            // A packet timed by its decoding time alone may be shown up to the reordering
+            // delay later.
+            const std::int64_t showTs = read->pts != AV_NOPTS_VALUE   ? read->pts
+                                        : read->dts != AV_NOPTS_VALUE ? read->dts + reorderDelay
+                                                                      : AV_NOPTS_VALUE;
+            const bool key = (read->flags & AV_PKT_FLAG_KEY) != 0;
+            ahead.push_back(read);
+            if (key && showTs != AV_NOPTS_VALUE && showTs <= target) {
+                lastKey = ahead.size() - 1;
+                sawKey = true;
+            }
+            if (decodeTs != AV_NOPTS_VALUE && decodeTs > target)
+                break;
+        }
+        if (!sawKey)
+            return;
+        for (std::size_t i = 0; i < lastKey; ++i)
+            av_packet_free(&ahead[i]);
+        ahead.erase(ahead.begin(), ahead.begin() + static_cast<std::ptrdiff_t>(lastKey));
+    }
+
+    void DropAhead() {
+        for (AVPacket*& queued : ahead)
+            av_packet_free(&queued);
+        ahead.clear();
     }
 
     // The stream time after the last packet (demuxing only), or -1.
@@ -162,6 +218,7 @@ struct VideoDecoder::State {
     }
 
     void Flush() {
+        DropAhead();
         avcodec_flush_buffers(codec);
         current.valid = false;
         next.valid = false;
@@ -403,6 +460,9 @@ bool VideoDecoder::ShowFrameAt(std::int64_t ms, render::CSurface& surface) {
             std::int64_t guessedLanding = -1;
             for (int attempt = 0; attempt < 8; ++attempt) {
                 s.SeekTo(seekTs);
+                // Only the first try: a landing after the target goes back without it.
+                if (attempt == 0 && !s.guessedAfterSeek)
+                    s.SkipToLastKey(target);
                 if (!s.DecodeOne(s.current, decodedFrames_))
                     break;
                 if (seekTs <= s.origin) {
