@@ -81,7 +81,11 @@ void CFullScreenDlg::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const int command = CommandForKey(QKeySequence(event->keyCombination()));
-    if (command != 0) {
+    // Printing needs the window's targets, which the full screen has replaced.
+    const bool printing = command == player::command::kPrint ||
+                          command == player::command::kPrintDirect ||
+                          command == player::command::kPrintPreview;
+    if (command != 0 && !printing) {
         view_->OnCommand(command);
         return;
     }

@@ -12,6 +12,7 @@
 #include "app/ctrl_dlg.h"
 #include "app/main_frame.h"
 #include "app/player_core.h"
+#include "app/velmora_doc.h"
 #include "app/velmora_view.h"
 #include "platform/mixer_device.h"
 #include "platform/null/memory_settings_store.h"
@@ -186,6 +187,36 @@ class CtrlDlgTest : public QObject {
         QTest::qWait(700);
         QCOMPARE(shell.core.State().currentFrame - 1, steps);  // release ends the repetition
         QVERIFY(!next->isChecked());
+    }
+
+    void draggingThePositionWhilePlayingStopsJumpsAndResumes() {
+        Shell shell;
+        shell.Make();
+        app::CVelmoraDoc doc(shell.core, shell.settings, *shell.frame);
+        const QString folder = test::FreshFolder("drag");
+        for (const char* name : {"1.bmp", "2.bmp", "3.bmp", "4.bmp", "5.bmp"}) {
+            test::WriteBmp(folder + "/" + name, 16, 16, 0x204060);
+        }
+        QVERIFY(doc.OpenDocumentFile(folder + "/1.bmp"));
+        app::CVelmoraView* view = shell.frame->View();
+        auto* play = shell.Control<QPushButton>(1040);
+        QTest::mouseClick(play, Qt::LeftButton);
+        QCOMPARE(view->isPlaying, 1);
+        QVERIFY(play->isChecked());  // the play button mirrors the view
+
+        shell.Control<QSlider>(1038)->setValue(3);  // as a drag does
+        QCOMPARE(shell.core.State().currentFrame, 3);
+        QCOMPARE(view->isPlaying, 1);
+        QCOMPARE(shell.core.State().playState, 1);
+        QCOMPARE(shell.Control<QLineEdit>(1022)->text(), QString("3"));
+
+        view->OnStop();  // as the key S does
+        QVERIFY(!play->isChecked());
+        QCOMPARE(shell.core.State().currentFrame, 3);
+        QTest::mouseClick(play, Qt::LeftButton);
+        QTest::mouseClick(play, Qt::LeftButton);  // play pressed while playing stops
+        QCOMPARE(view->isPlaying, 0);
+        QVERIFY(!play->isChecked());
     }
 
     void volumeAndBalanceDriveTheMixer() {
