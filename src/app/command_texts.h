@@ -17,7 +17,6 @@ CommandText TextForCommand(int id);
 namespace message {
 inline constexpr char kCaption[] = "Velmora";
 inline constexpr char kIdle[] = "レディ";
-inline constexpr char kNotAScreenSaver[] = "Quillonで作成された ｽｸﾘｰﾝ ｾｰﾊﾞ でないと開けません。";
 inline constexpr char kOpenFailed[] = "ﾄﾞｷｭﾒﾝﾄを開くことに失敗しました。";
 inline constexpr char kNotPositiveInteger[] = "正の整数を入力してください。";
 inline constexpr char kIntegerRange[] = "%1 から %2 までの整数を入力してください。";

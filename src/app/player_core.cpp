@@ -91,9 +91,6 @@ void PlayerCore::StartPlayback() {
 void PlayerCore::StopPlayback() {
     services_->engine.StopPlayback();
 }
-void PlayerCore::ResetClock(bool rewind) {
-    services_->engine.ResetClock(rewind);
-}
 void PlayerCore::UnloadMedia() {
     services_->engine.UnloadMedia();
 }

@@ -40,7 +40,6 @@ class PlayerCore {
              double zoom, bool advance);
     void StartPlayback();
     void StopPlayback();
-    void ResetClock(bool rewind);
     void UnloadMedia();
     void ReleaseTargets();
     // Window targets without `fullScreen`, else the full-screen display on that window.

@@ -29,8 +29,6 @@ class SingleInstance : public QObject {
     bool Acquire();
     // Hands the files (or, without files, a request to come forward) to the running instance.
     bool HandOver(const QStringList& files);
-    // "bus" or "socket": how this instance is reached.
-    QString Channel() const { return channel_; }
 
     // Called by the bus adaptor and the socket.
     void Receive(const QStringList& files);
