@@ -1,11 +1,13 @@
 #include "app/main_frame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -188,9 +190,19 @@ void CMainFrame::BuildStatusBar() {
         pane->setAlignment(Qt::AlignCenter);
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(pane->text()) + 10);
-        // The platform does not tell the lock states: the panes stay in their "off" look.
+        // Off until a key event tells otherwise.
         pane->setEnabled(false);
         bar->addPermanentWidget(pane);
+        if (QString::fromUtf8(text) == "CAP") {
+            capsPane_ = pane;
+        } else if (QString::fromUtf8(text) == "NUM") {
+            numPane_ = pane;
+        }
+    }
+    // On X11 every key event carries the keyboard's state word, with Caps Lock in its lock bit
+    // and Num Lock in the second modifier bit; no other desktop here tells the lock states.
+    if (QGuiApplication::platformName() == "xcb") {
+        qApp->installEventFilter(this);
     }
 }
 
@@ -311,6 +323,17 @@ void CMainFrame::OpenSettings() {
 void CMainFrame::OpenOsSettings() {
     COsSettingsDlg dialog(this);
     dialog.exec();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        const quint32 state = static_cast<QKeyEvent*>(event)->nativeModifiers();
+        constexpr quint32 kLockMask = 0x02;
+        constexpr quint32 kNumLockMask = 0x10;
+        capsPane_->setEnabled((state & kLockMask) != 0);
+        numPane_->setEnabled((state & kNumLockMask) != 0);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool CMainFrame::event(QEvent* event) {

@@ -61,6 +61,7 @@ class CMainFrame : public QMainWindow {
 
   protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -86,6 +87,8 @@ class CMainFrame : public QMainWindow {
     std::function<bool(int)> appHandler_;
     std::function<void(const QStringList&)> dropHandler_;
     QTimer commandUiTimer_;
+    QLabel* capsPane_ = nullptr;
+    QLabel* numPane_ = nullptr;
 };
 
 }  // namespace velmora::app

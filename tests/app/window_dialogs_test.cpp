@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -79,6 +81,24 @@ class WindowDialogsTest : public QObject {
         QCOMPARE(shownAt, viewport->mapToGlobal(QPoint(5, 5)));
         QVERIFY(popup->actions()[0]->isEnabled());   // play: a Work is open, stopped
         QVERIFY(!popup->actions()[1]->isEnabled());  // stop
+    }
+
+    void lockPanesFollowTheKeyboardState() {
+        app::CVelmoraApp application;
+        QVERIFY(application.InitInstance({"velmora", "-Embedding"}));
+        app::CMainFrame* frame = application.MainFrame();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        auto* caps = frame->statusBar()->findChild<QLabel*>("CAP");
+        auto* num = frame->statusBar()->findChild<QLabel*>("NUM");
+        QVERIFY(caps && num);
+        QVERIFY(!caps->isEnabled() && !num->isEnabled());
+        // An X key event with Caps Lock (lock bit) and Num Lock (second modifier) on.
+        QKeyEvent both(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, 38, 38, 0x02 | 0x10, "a");
+        QApplication::sendEvent(frame->View(), &both);
+        QVERIFY(caps->isEnabled() && num->isEnabled());
+        QKeyEvent numOnly(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 38, 38, 0x10, "a");
+        QApplication::sendEvent(frame->View(), &numOnly);
+        QVERIFY(!caps->isEnabled() && num->isEnabled());
     }
 
     void fileMenuAndDialogs() {
