@@ -126,7 +126,7 @@ struct VideoDecoder::State {
     void SkipToLastKey(std::int64_t target) {
         constexpr std::size_t kMaxAhead = 1024;
         const std::int64_t reorderDelay =
-            frameDuration * (demuxer->Context()->streams[streamIndex]->codecpar->video_delay + 1);
+            frameDuration * (demuxer->Context()->streams[streamIndex]->codecpar->video_delay);
         std::size_t lastKey = 0;
         bool sawKey = false;
         while (ahead.size() < kMaxAhead) {
