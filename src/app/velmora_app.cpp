@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
@@ -43,6 +45,11 @@ CVelmoraApp::~CVelmoraApp() {
 }
 
 bool CVelmoraApp::InitInstance(const QStringList& arguments) {
+    // The player speaks Japanese; the toolkit's own dialogs (files, printing) do so too.
+    if (toolkitTexts_.load(QLocale(QLocale::Japanese, QLocale::Japan), "qtbase", "_",
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&toolkitTexts_);
+    }
     const CommandLineInfo info = ParseCommandLine(arguments);
     if (!info.error.isEmpty()) {
         ShowMessage(nullptr, QString::fromUtf8(message::kOpenFailed) + "\n" + info.error);

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTranslator>
 #include <memory>
 
 #include "app/command_line.h"
@@ -53,6 +54,7 @@ class CVelmoraApp : public QObject {
     std::unique_ptr<CMainFrame> frame_;
     CVelmoraDoc* doc_ = nullptr;
     int exitCode_ = 0;
+    QTranslator toolkitTexts_;
 };
 
 }  // namespace velmora::app

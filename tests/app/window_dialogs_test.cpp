@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -141,6 +142,26 @@ class WindowDialogsTest : public QObject {
         frame->OnCommand(144);
         QVERIFY(settings.contains("次の画像への更新時間"));
         QVERIFY(settings.contains("(1000ms=1秒)"));
+
+        QString openTitle;
+        QStringList openFilters;
+        test::WhenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (dialog == nullptr) {
+                return false;
+            }
+            QTest::qWait(300);
+            openTitle = dialog->windowTitle();
+            openFilters = dialog->nameFilters();
+            Keep(modal, "open-dialog");
+            dialog->reject();
+            return true;
+        });
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        QTest::keyClick(frame->View(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(openTitle, QString("Velmora Open"));
+        QCOMPARE(openFilters.size(), 5);
 
         QString osTitle;
         test::WhenModal([&](QWidget* modal) {
