@@ -1,6 +1,7 @@
 #include "platform/linux/sdl_audio_sink.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 namespace velmora::platform {
 
@@ -55,7 +56,16 @@ class SdlAudioSink : public AudioSink {
 
 }  // namespace
 
+namespace {
+
+// SDL's ALSA backend lets ALSA print its own complaints when there is no card; the missing device
+// is reported once by the output instead.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
 std::unique_ptr<AudioSink> OpenSdlAudioSink(int sampleRate, std::string& error) {
+    snd_lib_error_set_handler(&QuietAlsa);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return nullptr;
