@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -197,6 +198,18 @@ class MainFrameTest : public QObject {
         const QSize client = view->viewport()->size();
         QCOMPARE(view->horizontalScrollBar()->maximum(), 1280 - client.width());
         QCOMPARE(view->verticalScrollBar()->maximum(), 960 - client.height());
+        // A line is a fiftieth and a page a tenth of the screen; the origin follows the bar.
+        const QSize screen = view->screen()->size();
+        QScrollBar* across = view->horizontalScrollBar();
+        across->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(across->value(), screen.width() / 50);
+        across->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QCOMPARE(across->value(), screen.width() / 50 + screen.width() / 10);
+        QCOMPARE(view->scrollOrigin.x(), across->value());
+        across->triggerAction(QAbstractSlider::SliderToMaximum);
+        QCOMPARE(view->scrollOrigin.x(), 1280 - client.width());
+        view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(view->scrollOrigin.y(), screen.height() / 50);
         f.frame->OnCommand(32775);  // reduce: 2.0 -> 1.0
         QCOMPARE(field->text(), QString("100"));
         f.frame->OnCommand(32775);  // 1.0 -> 0.9
