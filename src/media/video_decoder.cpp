@@ -323,7 +323,7 @@ struct VideoDecoder::State {
         } else {
             // In bands, so each band is cleared while it is still in the cache.
             const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(pixelFormat);
-            constexpr int kBand = 16;
+            constexpr int kBand = 64;
             int done = 0;
             for (int top = 0; top < height; top += kBand) {
                 const std::uint8_t* band[4] = {};
