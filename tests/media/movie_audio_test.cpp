@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "media/media_devices.h"
 #include "media/movie.h"
 #include "media_fixtures.h"
 
@@ -118,6 +119,22 @@ TEST(MovieWithoutSound, PlaysOnTheWallClock) {
     const int now = movie.CurrentTime();
     EXPECT_GE(now, 1000);
     EXPECT_LT(now, 3000);
+}
+
+TEST(MovieWithoutAMixer, OpensAndPlaysSilently) {
+    const auto path = testing::Clip(testing::ClipFormats()[0]);
+    ASSERT_FALSE(path.empty());
+    const MediaDevices saved = ProcessMediaDevices();
+    ProcessMediaDevices().mixerCount = 0;
+    testing::WavListener listener;
+    CMovie movie(*listener.output);
+    ASSERT_EQ(movie.OpenFile(path), 0);
+    ProcessMediaDevices() = saved;
+    EXPECT_EQ(movie.audio, nullptr);
+    EXPECT_EQ(listener.output->Mixer().StreamCount(), 0u);
+    movie.Play(1000, 0, 0);
+    EXPECT_EQ(testing::Peak(listener.Listen(100), 0), 0.0f);
+    EXPECT_GE(movie.CurrentTime(), 1000);
 }
 
 }  // namespace
