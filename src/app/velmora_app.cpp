@@ -98,8 +98,9 @@ bool CVelmoraApp::InitInstance(const QStringList& arguments) {
         case CommandLineInfo::Action::FileOpen:
             frame_->show();
             if (!doc_->OpenDocumentFile(info.fileName)) {
-                // The file could not be opened: the player stays up with nothing open.
-                doc_->OnNewDocument();
+                // The user has been told why; a start for a file that cannot be shown ends.
+                exitCode_ = 1;
+                return false;
             }
             break;
         case CommandLineInfo::Action::FilePrint:

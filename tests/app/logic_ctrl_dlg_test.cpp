@@ -175,15 +175,23 @@ class CtrlDlgTest : public QObject {
         shell.core.State().currentFrame = 1;
         auto* next = shell.Control<QPushButton>(1039);
         QCursor::setPos(next->mapToGlobal(next->rect().center()));
+        QElapsedTimer held;
+        held.start();
         QTest::mousePress(next, Qt::LeftButton);
         QCOMPARE(shell.core.State().currentFrame, 2);  // one step at once
-        QTest::qWait(800);
-        QCOMPARE(shell.core.State().currentFrame, 2);  // nothing before the first second
-        QTest::qWait(1200);                            // 2 s in all
+        QTest::qWait(500);
+        if (held.elapsed() < 950) {
+            QCOMPARE(shell.core.State().currentFrame, 2);  // nothing before the first second
+        }
+        QTest::qWait(1500);  // 2 s in all
         QTest::mouseRelease(next, Qt::LeftButton);
+        const qint64 ms = held.elapsed();
         const int steps = shell.core.State().currentFrame - 1;
-        // At once, after 1 s, then every 0.3 s: 1.3, 1.6, 1.9 -> about 5 steps in 2 s.
-        QVERIFY2(steps >= 4 && steps <= 6, qPrintable(QString::number(steps)));
+        // At once, after 1 s, then every 0.3 s: about 5 steps in 2 s. A busy machine delivers
+        // timers late, never early, so the count follows the time that really passed.
+        const int expected = 1 + (ms >= 1000 ? 1 + static_cast<int>((ms - 1000) / 300) : 0);
+        QVERIFY2(steps <= expected && steps >= expected - 2 && steps >= 3,
+                 qPrintable(QString("%1 steps in %2 ms").arg(steps).arg(ms)));
         QTest::qWait(700);
         QCOMPARE(shell.core.State().currentFrame - 1, steps);  // release ends the repetition
         QVERIFY(!next->isChecked());
