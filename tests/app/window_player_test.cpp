@@ -200,6 +200,26 @@ class WindowPlayerTest : public QObject {
         QVERIFY(Near(window.pixel(window.rect().center()), qRgb(255, 0, 0)));
     }
 
+    void commandLinePictureUsesTheBuiltInTimeUntilPlay() {
+        const QString folder = test::FreshFolder("slides-time");
+        for (const char* name : {"a.bmp", "b.bmp"}) {
+            test::WriteBmp(folder + "/" + name, 32, 32, 0x00FF00);
+        }
+        {
+            app::CVelmoraApp first;
+            first.Settings().SetGraphicFrameTime(300);
+        }
+        app::CVelmoraApp application;
+        QVERIFY(application.InitInstance({"velmora", "-Embedding", folder + "/a.bmp"}));
+        QVERIFY(QTest::qWaitForWindowExposed(application.MainFrame()));
+        QCOMPARE(application.Core().State().msPerFrame, 1000.0);
+        QCOMPARE(application.Core().State().pictureFrameTime, 300u);
+        application.MainFrame()->OnCommand(1040);
+        QCOMPARE(application.Core().State().msPerFrame, 300.0);
+        application.MainFrame()->OnCommand(1041);
+        application.Settings().SetGraphicFrameTime(1000);
+    }
+
     void settingsSurviveARestart() {
         {
             app::CVelmoraApp application;
