@@ -4,42 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/copy_axis.h"
+
 namespace velmora::render {
-
-namespace {
-
-// One axis of a stretch copy: destination start and length, source start and length (lengths
-// positive), and whether the axis is mirrored.
-struct Span {
-    std::int64_t dst = 0;
-    std::int64_t dstLen = 0;
-    std::int64_t src = 0;
-    std::int64_t srcLen = 0;
-    bool mirror = false;
-};
-
-Span MakeSpan(std::int32_t dst, std::int32_t dstLen, std::int32_t src, std::int32_t srcLen) {
-    Span span{dst, dstLen, src, srcLen, false};
-    if (span.dstLen < 0) {
-        span.dst += span.dstLen;
-        span.dstLen = -span.dstLen;
-        span.mirror = true;
-    }
-    if (span.srcLen < 0) {
-        span.src += span.srcLen;
-        span.srcLen = -span.srcLen;
-        span.mirror = !span.mirror;
-    }
-    return span;
-}
-
-// Source index for destination index i (0 ... dstLen - 1) of the unclipped span.
-std::int64_t SourceIndex(const Span& span, std::int64_t i) {
-    const std::int64_t offset = i * span.srcLen / span.dstLen;
-    return span.mirror ? span.src + span.srcLen - 1 - offset : span.src + offset;
-}
-
-}  // namespace
 
 void CopyBlock(CDrawContext& target, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
                const CDrawContext& source, std::int32_t sx, std::int32_t sy) {
@@ -69,8 +36,8 @@ void CopyBlock(CDrawContext& target, std::int32_t x, std::int32_t y, std::int32_
 
 void StretchBlock(CDrawContext& target, const Rect& destination, const CDrawContext& source,
                   const Rect& sourceRect) {
-    const Span sx = MakeSpan(destination.x, destination.w, sourceRect.x, sourceRect.w);
-    const Span sy = MakeSpan(destination.y, destination.h, sourceRect.y, sourceRect.h);
+    const CopyAxis sx = MakeCopyAxis(destination.x, destination.w, sourceRect.x, sourceRect.w);
+    const CopyAxis sy = MakeCopyAxis(destination.y, destination.h, sourceRect.y, sourceRect.h);
     if (sx.dstLen == 0 || sy.dstLen == 0 || sx.srcLen == 0 || sy.srcLen == 0) {
         return;
     }

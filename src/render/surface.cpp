@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "render/copy_axis.h"
 #include "render/row_sampler.h"
 #include "render/vector_clones.h"
 
@@ -20,34 +21,9 @@ namespace {
 // only grow, so a translucent object's per-frame blend allocates nothing.
 int liveSurfaces = 0;
 
-// One axis of a copy: destination and source start and length (positive after normalising) and
-// whether the axis is mirrored.
-struct Axis {
-    std::int64_t dst = 0;
-    std::int64_t dstLen = 0;
-    std::int64_t src = 0;
-    std::int64_t srcLen = 0;
-    bool mirror = false;
-};
-
-Axis MakeAxis(std::int32_t dst, std::int32_t dstLen, std::int32_t src, std::int32_t srcLen) {
-    Axis axis{dst, dstLen, src, srcLen, false};
-    if (axis.dstLen < 0) {
-        axis.dst += axis.dstLen;
-        axis.dstLen = -axis.dstLen;
-        axis.mirror = true;
-    }
-    if (axis.srcLen < 0) {
-        axis.src += axis.srcLen;
-        axis.srcLen = -axis.srcLen;
-        axis.mirror = !axis.mirror;
-    }
-    return axis;
-}
-
 // Cuts the destination to 0 ... limit. The source loses trunc(cut / scale) at the same side, or
 // at the opposite side on a mirrored axis, so the visible part shows what the unclipped copy would.
-void ClipToTarget(Axis& a, std::int64_t limit) {
+void ClipToTarget(CopyAxis& a, std::int64_t limit) {
     if (a.dst >= 0 && a.dst + a.dstLen <= limit) {
         return;
     }
@@ -74,7 +50,7 @@ void ClipToTarget(Axis& a, std::int64_t limit) {
 }
 
 // Cuts the source to 0 ... limit; the destination loses trunc(cut * scale) at the matching side.
-void ClipToSource(Axis& a, std::int64_t limit) {
+void ClipToSource(CopyAxis& a, std::int64_t limit) {
     if (a.srcLen <= 0 || a.dstLen <= 0 || (a.src >= 0 && a.src + a.srcLen <= limit)) {
         return;
     }
@@ -100,7 +76,7 @@ void ClipToSource(Axis& a, std::int64_t limit) {
     }
 }
 
-bool Vanishes(const Axis& a) {
+bool Vanishes(const CopyAxis& a) {
     return a.dstLen <= 0 || a.srcLen <= 0;
 }
 
@@ -356,8 +332,8 @@ std::int32_t CSurface::CopyRect(CSurface& target, const Rect& destination, const
     if (IsEmpty() || target.IsEmpty()) {
         return Finish(surface_result::kNoDescription);
     }
-    Axis ax = MakeAxis(destination.x, destination.w, source.x, source.w);
-    Axis ay = MakeAxis(destination.y, destination.h, source.y, source.h);
+    CopyAxis ax = MakeCopyAxis(destination.x, destination.w, source.x, source.w);
+    CopyAxis ay = MakeCopyAxis(destination.y, destination.h, source.y, source.h);
     if (Vanishes(ax) || Vanishes(ay)) {
         return Finish(surface_result::kDone);
     }
@@ -411,9 +387,7 @@ std::int32_t CSurface::CopyRect(CSurface& target, const Rect& destination, const
     std::vector<std::int32_t>& columns = ColumnMap();
     columns.resize(static_cast<std::size_t>(w));
     for (std::int64_t i = 0; i < w; ++i) {
-        const std::int64_t offset = i * sw / w;
-        columns[static_cast<std::size_t>(i)] =
-            static_cast<std::int32_t>(ax.mirror ? ax.src + sw - 1 - offset : ax.src + offset);
+        columns[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(SourceIndex(ax, i));
     }
     static RowSampler sampler;
     sampler.Prepare(columns.data(), w, Width());
@@ -432,8 +406,7 @@ std::int32_t CSurface::CopyRect(CSurface& target, const Rect& destination, const
     std::int64_t previousRow = -1;
     const std::uint32_t* previousDst = nullptr;
     for (std::int64_t j = 0; j < h; ++j) {
-        const std::int64_t offset = j * sh / h;
-        const std::int64_t row = ay.mirror ? ay.src + sh - 1 - offset : ay.src + offset;
+        const std::int64_t row = SourceIndex(ay, j);
         std::uint32_t* dst = target.Row(static_cast<std::int32_t>(ay.dst + j)) + ax.dst;
         const std::uint32_t* src = from->Row(static_cast<std::int32_t>(row));
         if (transparent) {
