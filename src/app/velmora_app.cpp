@@ -21,6 +21,7 @@
 #include "app/velmora_doc.h"
 #include "app/velmora_view.h"
 #include "base/random.h"
+#include "media/media_devices.h"
 #include "platform/mixer_device.h"
 #include "player/mixer_volume.h"
 #include "player/stored_settings.h"
@@ -34,8 +35,12 @@ CVelmoraApp::CVelmoraApp()
     : store_(std::make_unique<QSettingsStore>()),
       settings_(std::make_unique<player::StoredSettings>(*store_)),
       mixerDevice_(platform::OpenMixerDevice()) {
-    mixer_ = mixerDevice_ ? std::make_unique<player::MixerVolume>(*mixerDevice_, 0)
-                          : std::make_unique<player::MixerVolume>();
+    mixer_ = mixerDevice_
+                 ? std::make_unique<player::MixerVolume>(*mixerDevice_, media::MidiOutCount())
+                 : std::make_unique<player::MixerVolume>();
+    // The players go by the speaker mixer's counts: no mixer, no sound; no MIDI output, no MIDI.
+    media::ProcessMediaDevices().mixerCount = mixer_->mixerCount;
+    media::ProcessMediaDevices().midiOutCount = mixer_->midiOutCount;
 }
 
 CVelmoraApp::~CVelmoraApp() {
