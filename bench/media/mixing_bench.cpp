@@ -3,11 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
-#include "media/pcm_audio.h"
 #include "media_bench.h"
 #include "platform/audio_output.h"
 
@@ -17,22 +17,37 @@ namespace {
 constexpr int kRate = 48000;
 constexpr int kStreams = 16;
 
+// A decoded sound held in memory, as a sound's ring of decoded samples hands it out.
+class ToneSource : public platform::AudioSource {
+  public:
+    explicit ToneSource(std::vector<float> stereo) : samples_(std::move(stereo)) {}
+    std::size_t Pull(float* out, std::size_t frames, bool /*mayWait*/) override {
+        const std::size_t total = samples_.size() / 2;
+        const std::size_t n = std::min(frames, total - at_);
+        std::copy_n(samples_.data() + 2 * at_, 2 * n, out);
+        at_ += n;
+        if (at_ == total)
+            at_ = 0;
+        return n;
+    }
+
+  private:
+    std::vector<float> samples_;
+    std::size_t at_ = 0;
+};
+
 void BM_Mix16Streams_OneSecond(benchmark::State& state) {
     platform::AudioMixer mixer;
-    std::vector<std::shared_ptr<media::PcmAudio>> sources;
     for (int s = 0; s < kStreams; ++s) {
-        std::vector<std::int16_t> tone(static_cast<std::size_t>(kRate) * 2 * 10);
+        std::vector<float> tone(static_cast<std::size_t>(kRate) * 2);
         for (std::size_t i = 0; i < tone.size() / 2; ++i) {
-            const auto v = static_cast<std::int16_t>(
-                3000 * std::sin(2 * M_PI * (220 + 40 * s) * static_cast<double>(i) / kRate));
+            const auto v = static_cast<float>(
+                0.1 * std::sin(2 * M_PI * (220 + 40 * s) * static_cast<double>(i) / kRate));
             tone[2 * i] = tone[2 * i + 1] = v;
         }
-        auto source = std::make_shared<media::PcmAudio>(std::move(tone), kRate, kRate * 10);
-        source->Start();
-        auto stream = mixer.AddStream(source);
+        auto stream = mixer.AddStream(std::make_shared<ToneSource>(std::move(tone)));
         stream->SetVolume(-100 * s);
         stream->SetBalance(s % 2 == 0 ? -1000 * s : 1000 * s);
-        sources.push_back(source);
     }
     std::vector<float> block(1024 * 2);
     for (auto _ : state) {
@@ -40,10 +55,6 @@ void BM_Mix16Streams_OneSecond(benchmark::State& state) {
             mixer.Mix(block.data(), std::min(1024, kRate - done), false);
             benchmark::DoNotOptimize(block.data());
         }
-        state.PauseTiming();
-        for (auto& source : sources)
-            source->Seek(0);  // stay inside the 10 s of sound
-        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_Mix16Streams_OneSecond)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

@@ -5,8 +5,8 @@
 #include "media/decoded_audio.h"
 #include "media/media_bytes.h"
 #include "media/media_devices.h"
-#include "media/midi_renderer.h"
-#include "media/pcm_audio.h"
+#include "media/midi_audio.h"
+#include "media/midi_length.h"
 #include "media/sound_font.h"
 
 namespace velmora::media {
@@ -61,14 +61,16 @@ std::int32_t CSound::OpenStream(std::shared_ptr<MediaBytes> bytes, bool midi) {
         std::vector<std::uint8_t> file(static_cast<std::size_t>(bytes->Size()));
         if (bytes->ReadAt(0, file.data(), file.size()) != bytes->Size())
             return sound_result::kCannotPlay;
-        std::vector<std::int16_t> pcm;
-        std::size_t songFrames = 0;
-        std::string error;
-        if (!RenderMidi(file, *soundFont, rate, pcm, songFrames, error))
+        const std::int64_t songMs = MidiSongLengthMs(file.data(), file.size());
+        if (songMs < 0)
             return sound_result::kCannotPlay;
-        auto track =
-            std::make_shared<PcmAudio>(std::move(pcm), rate, static_cast<std::int64_t>(songFrames));
-        lengthMs = track->LengthMs();
+        std::string error;
+        auto track = MidiAudio::Open(
+            std::move(file), *soundFont, rate,
+            std::min<std::int64_t>(songMs, MidiAudio::kMaxMidiSeconds * 1000LL), error);
+        if (!track)
+            return sound_result::kCannotPlay;
+        lengthMs = std::min<std::int64_t>(songMs, MidiAudio::kMaxMidiSeconds * 1000LL);
         stream = track;
     } else {
         std::string error;

@@ -121,10 +121,12 @@ TEST_F(Corpus, MidiFilesPlayOrFailCleanly) {
     if (!FindSoundFont())
         GTEST_SKIP() << "no SoundFont installed";
     for (const auto& path : FilesIn(kCorpora / "midi", "g")) {
-        // The files of every instrument run for minutes; rendering them here would be slow.
+        // The files of every instrument run for minutes; playing them here would be slow.
         if (path.filename().string().starts_with("test-all-"))
             continue;
-        EXPECT_EQ(ExerciseSound(path, listener), 0) << path;
+        // Its only event, the end of the track, comes at tick 0: a length of 0 does not open.
+        const bool empty = path.filename() == "test-empty.mid";
+        EXPECT_EQ(ExerciseSound(path, listener), empty ? sound_result::kCannotPlay : 0) << path;
     }
     for (const auto& path : FilesIn(kCorpora / "midi", "q"))
         EXPECT_EQ(ExerciseSound(path, listener), 0) << path;

@@ -1,0 +1,103 @@
+#include "media/midi_length.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace velmora::media {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A file of the given division with one MTrk chunk per track body.
+Bytes Song(std::uint16_t division, const std::vector<Bytes>& tracks) {
+    Bytes song = {'M',
+                  'T',
+                  'h',
+                  'd',
+                  0,
+                  0,
+                  0,
+                  6,
+                  0,
+                  1,
+                  0,
+                  static_cast<std::uint8_t>(tracks.size()),
+                  static_cast<std::uint8_t>(division >> 8),
+                  static_cast<std::uint8_t>(division)};
+    for (const Bytes& track : tracks) {
+        const auto size = static_cast<std::uint32_t>(track.size());
+        const Bytes head = {'M',
+                            'T',
+                            'r',
+                            'k',
+                            static_cast<std::uint8_t>(size >> 24),
+                            static_cast<std::uint8_t>(size >> 16),
+                            static_cast<std::uint8_t>(size >> 8),
+                            static_cast<std::uint8_t>(size)};
+        for (auto b : head)
+            song.push_back(b);
+        for (auto b : track)
+            song.push_back(b);
+    }
+    return song;
+}
+
+const Bytes kEnd = {0x00, 0xFF, 0x2F, 0x00};
+
+Bytes Join(std::vector<Bytes> parts) {
+    Bytes all;
+    for (const auto& part : parts)
+        for (auto b : part)
+            all.push_back(b);
+    return all;
+}
+
+TEST(MidiSongLength, FollowsTheTempoOfEveryTrack) {
+    const Bytes note480 = {0x00, 0x90, 0x3C, 0x40, 0x83, 0x60, 0x80, 0x3C, 0x40};  // 480 ticks
+    // Running status: a second note-off without its status byte.
+    const Bytes running = {0x00, 0x90, 0x3C, 0x40, 0x00, 0x40, 0x40, 0x83, 0x60, 0x3C, 0x00};
+    const Bytes tempo250ms = {0x00, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90};  // 250000 us a quarter
+    const Bytes tempoLater = {0x83, 0x60, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40};  // 1 s, at 480
+    struct Case {
+        const char* what;
+        Bytes song;
+        std::int64_t ms;
+    };
+    const Case cases[] = {
+        {"default tempo", Song(480, {Join({note480, kEnd})}), 500},
+        {"running status", Song(480, {Join({running, kEnd})}), 500},
+        {"faster tempo", Song(480, {Join({tempo250ms, note480, kEnd})}), 250},
+        {"tempo in another track",
+         Song(480, {Join({tempo250ms, kEnd}), Join({note480, note480, kEnd})}), 500},
+        {"tempo change halfway",
+         Song(480, {Join({tempoLater, kEnd}), Join({note480, note480, kEnd})}), 1500},
+        {"trailing silence", Song(96, {{0x00, 0x90, 0x3C, 0x40, 0x81, 0x40, 0xFF, 0x2F, 0x00}}),
+         1000},
+        {"SMPTE 25 frames of 40 ticks", Song(0xE728, {Join({note480, kEnd})}), 480},
+        {"only the end", Song(96, {kEnd}), 0},
+        {"cut in the middle",
+         [&] {
+             Bytes song = Song(480, {Join({note480, note480, kEnd})});
+             song.resize(song.size() - 8);  // the second note's off and the end are gone
+             return song;
+         }(),
+         500},
+        {"a system message stops the track",
+         Song(480, {Join({note480, {0x00, 0xF4}, note480, kEnd})}), 500},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MidiSongLengthMs(c.song.data(), c.song.size()), c.ms) << c.what;
+    }
+}
+
+TEST(MidiSongLength, RefusesWhatIsNoMidiFile) {
+    const Bytes notMidi = {'R', 'I', 'F', 'F', 0, 0, 0, 0};
+    const Bytes shortHeader = {'M', 'T', 'h', 'd', 0, 0, 0, 2, 0, 0};
+    const Bytes noDivision = Song(0, {kEnd});
+    for (const Bytes& bytes : {notMidi, shortHeader, noDivision, Bytes{}})
+        EXPECT_EQ(MidiSongLengthMs(bytes.data(), bytes.size()), -1);
+}
+
+}  // namespace
+}  // namespace velmora::media
