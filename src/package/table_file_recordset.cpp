@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <unordered_map>
 #include <variant>
@@ -555,8 +556,15 @@ int TableFileRecordset::Write() {
     }
     int32_t length = static_cast<int32_t>(bytes.size() - recordAt);
     StoreU32(bytes.data() + recordAt, static_cast<uint32_t>(length));
+    // A damaged directory can claim a data size near the limit of its 32 bits: refused before
+    // anything is written, rather than stored wrapped around.
+    const int64_t newDataSize = int64_t{baseSize} + length - oldLength;
+    if (newDataSize > std::numeric_limits<int32_t>::max() ||
+        newDataSize < std::numeric_limits<int32_t>::min()) {
+        Fail(TableFileError::Reason::Corrupt, "the table's data size leaves its range");
+    }
     ReplaceRange(writeAt, replacedEnd, bytes);
-    dataSize = baseSize + length - oldLength;
+    dataSize = static_cast<int32_t>(newDataSize);
     if (appended) {
         recordCount += 1;
     }
@@ -575,7 +583,11 @@ int TableFileRecordset::Remove() {
         return kTableFound;
     }
     Snapshot::Record record = snapshot_->records[static_cast<size_t>(currentIndex)];
-    dataSize -= record.length;
+    const int64_t newDataSize = int64_t{dataSize} - record.length;
+    if (newDataSize < std::numeric_limits<int32_t>::min()) {
+        Fail(TableFileError::Reason::Corrupt, "the table's data size leaves its range");
+    }
+    dataSize = static_cast<int32_t>(newDataSize);
     recordCount -= 1;
     uint8_t sizes[8];
     StoreU32(sizes, static_cast<uint32_t>(dataSize));
