@@ -1,6 +1,7 @@
 #include "app/full_screen_dlg.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -109,6 +110,13 @@ void CFullScreenDlg::changeEvent(QEvent* event) {
         QApplication::activePopupWidget() == nullptr) {
         EndFullScreen();
     }
+}
+
+void CFullScreenDlg::closeEvent(QCloseEvent* event) {
+    // Closed by the desktop (a window manager's close key): the view ends full screen and
+    // destroys the window itself.
+    event->ignore();
+    EndFullScreen();
 }
 
 void CFullScreenDlg::EndFullScreen() {

@@ -34,6 +34,7 @@ class CFullScreenDlg : public QWidget {
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void EndFullScreen();

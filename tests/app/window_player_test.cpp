@@ -167,6 +167,14 @@ class WindowPlayerTest : public QObject {
         QCOMPARE(frame->View()->isPlaying, 0);
         QTest::keyClick(full, Qt::Key_Escape);
         QTRY_VERIFY(frame->View()->FullScreenWindow() == nullptr);
+
+        // Closed by the desktop, the full-screen window ends full screen the same way.
+        QTest::keyClick(frame->View(), Qt::Key_F);
+        full = frame->View()->FullScreenWindow();
+        QVERIFY(full != nullptr);
+        full->close();
+        QTRY_VERIFY(frame->View()->FullScreenWindow() == nullptr);
+        QVERIFY(!application.Core().State().fullScreen);
     }
 
     void pictureStaysLoadedInFullScreen() {
