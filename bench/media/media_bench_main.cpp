@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
         }
         const double ratio = top->second / bottom;
         const bool met = goal.atMost ? ratio <= goal.target : ratio >= goal.target;
-        std::printf("goal %s: %.3f (target %s %.3f) %s\n", goal.name.c_str(), ratio, op,
+        std::printf("goal %s: %.3g (target %s %.3g) %s\n", goal.name.c_str(), ratio, op,
                     goal.target, met ? "met" : "missed");
     }
     for (const Count& c : Counts()) {
