@@ -77,7 +77,8 @@ std::int32_t CSound::OpenStream(std::shared_ptr<MediaBytes> bytes, bool midi) {
         auto track = DecodedAudio::Open(std::move(bytes), rate, -1, error);
         if (!track)
             return sound_result::kCannotPlay;
-        lengthMs = track->DurationMs();
+        // A stream that does not tell its length counts as one second long.
+        lengthMs = track->DurationMs() > 0 ? track->DurationMs() : 1000;
         stream = track;
     }
     audio = output_->AddStream(stream);
