@@ -19,6 +19,19 @@ bool HasAvx2() {
     return has;
 }
 
+// Destination pixels from .. to - 1 taken one by one, where the vector window does not reach.
+template <bool Keyed>
+inline void SampleOneByOne(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src,
+                           const std::int32_t* columns, std::int64_t from, std::int64_t to,
+                           std::uint32_t key) {
+    for (std::int64_t i = from; i < to; ++i) {
+        const std::uint32_t v = src[columns[i]];
+        if (!Keyed || (v & kColourBits) != (key & kColourBits)) {
+            dst[i] = v;
+        }
+    }
+}
+
 template <bool Keyed>
 __attribute__((target("avx2"))) void PermuteRow(
     std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, const std::int32_t* columns,
@@ -30,12 +43,7 @@ __attribute__((target("avx2"))) void PermuteRow(
         std::uint32_t* out = dst + 8 * b;
         const std::int32_t base = bases[b];
         if (base < 0) {
-            for (int i = 0; i < 8; ++i) {
-                const std::uint32_t v = src[columns[8 * b + i]];
-                if (!Keyed || (v & kColourBits) != (key & kColourBits)) {
-                    out[i] = v;
-                }
-            }
+            SampleOneByOne<Keyed>(dst, src, columns, 8 * b, 8 * b + 8, key);
             continue;
         }
         const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + base));
@@ -48,12 +56,37 @@ __attribute__((target("avx2"))) void PermuteRow(
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
     }
-    for (std::int64_t i = blocks * 8; i < count; ++i) {
-        const std::uint32_t v = src[columns[i]];
-        if (!Keyed || (v & kColourBits) != (key & kColourBits)) {
-            dst[i] = v;
+    SampleOneByOne<Keyed>(dst, src, columns, blocks * 8, count, key);
+}
+
+// Processors with AVX-512 store the opaque pixels of a keyed block under a mask, so the
+// destination is not read: a keyed row then costs what an opaque one does.
+bool HasMaskedStores() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    return has;
+}
+
+__attribute__((target("avx2,avx512f,avx512vl"))) void PermuteRowMasked(
+    std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, const std::int32_t* columns,
+    const std::int32_t* bases, const std::int32_t* offsets, std::int64_t count, std::uint32_t key) {
+    const std::int64_t blocks = count / 8;
+    const __m256i bits = _mm256_set1_epi32(static_cast<int>(kColourBits));
+    const __m256i keyBits = _mm256_set1_epi32(static_cast<int>(key & kColourBits));
+    for (std::int64_t b = 0; b < blocks; ++b) {
+        std::uint32_t* out = dst + 8 * b;
+        const std::int32_t base = bases[b];
+        if (base < 0) {
+            SampleOneByOne<true>(dst, src, columns, 8 * b, 8 * b + 8, key);
+            continue;
         }
+        const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + base));
+        const __m256i order = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + 8 * b));
+        const __m256i v = _mm256_permutevar8x32_epi32(window, order);
+        const __mmask8 opaque =
+            _mm256_mask_cmpneq_epi32_mask(0xFF, _mm256_and_si256(v, bits), keyBits);
+        _mm256_mask_storeu_epi32(out, opaque, v);
     }
+    SampleOneByOne<true>(dst, src, columns, blocks * 8, count, key);
 }
 #endif
 
@@ -112,6 +145,10 @@ void RowSampler::SampleKeyed(std::uint32_t* __restrict dst, const std::uint32_t*
                              std::uint32_t key) const {
 #if defined(VELMORA_PERMUTE_SAMPLING)
     if (vector_) {
+        if (HasMaskedStores()) {
+            PermuteRowMasked(dst, src, columns_, bases_.data(), offsets_.data(), count_, key);
+            return;
+        }
         PermuteRow<true>(dst, src, columns_, bases_.data(), offsets_.data(), count_, key);
         return;
     }
