@@ -29,7 +29,12 @@ void BM_Ffmpeg_Sequential640(benchmark::State& state) {
         frames = decoder.DecodeAll();
     state.counters["frames"] = frames;
 }
-BENCHMARK(BM_Ffmpeg_Sequential640)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The machine is shared: the median of five runs of each.
+BENCHMARK(BM_Ffmpeg_Sequential640)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_Movie_Sequential640(benchmark::State& state) {
     auto output = platform::OpenAudioOutput("null");
@@ -47,12 +52,17 @@ void BM_Movie_Sequential640(benchmark::State& state) {
     }
     state.counters["frames"] = frames;
 }
-BENCHMARK(BM_Movie_Sequential640)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Movie_Sequential640)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Bare time over ours: the share of the bare loop's speed that the player keeps.
 const bool registered =
-    AddMediaGoal({"sequential_decode_640x480_vs_ffmpeg", "BM_Ffmpeg_Sequential640/min_time:2.000",
-                  "BM_Movie_Sequential640/min_time:2.000", 0, false, 0.9});
+    AddMediaGoal({"sequential_decode_640x480_vs_ffmpeg",
+                  "BM_Ffmpeg_Sequential640/min_time:1.000/repeats:5_median",
+                  "BM_Movie_Sequential640/min_time:1.000/repeats:5_median", 0, false, 0.9});
 
 }  // namespace
 }  // namespace velmora::bench

@@ -33,12 +33,11 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                const double perIteration =
-                    run.real_accumulated_time / static_cast<double>(run.iterations) * 1000.0;
-                times[run.benchmark_name()] = perIteration;
-                times[run.benchmark_name() + "#cpu"] =
-                    run.cpu_accumulated_time / static_cast<double>(run.iterations) * 1000.0;
+            // Repeated benchmarks are kept as NAME_median (and their other aggregates).
+            if (!run.error_occurred && run.iterations > 0) {
+                // Every media benchmark reports in milliseconds.
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                times[run.benchmark_name() + "#cpu"] = run.GetAdjustedCPUTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
