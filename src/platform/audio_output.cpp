@@ -178,7 +178,9 @@ std::unique_ptr<AudioOutput> OpenAudioOutput(std::string_view choice) {
 namespace {
 
 std::mutex processMutex;
-std::unique_ptr<AudioOutput> processOutput;
+// Never destroyed: players held by other process-wide objects may still close their streams while
+// the program's statics are torn down.
+std::unique_ptr<AudioOutput>& processOutput = *new std::unique_ptr<AudioOutput>;
 
 void Announce(const AudioOutput& output) {
     if (!output.Notice().empty())
