@@ -18,6 +18,7 @@
 #include <fstream>
 #include <vector>
 
+#include "../../tests/render/bmp_file.h"
 #include "package/key_script_writer.h"
 #include "package/object_data_writer.h"
 #include "package/work_words.h"
@@ -30,37 +31,14 @@ namespace fs = std::filesystem;
 namespace pkg = velmora::package;
 using velmora::player::HeadlessPlayer;
 
+// A disc on black, so that keyed drawing has work to do; the grain counts rows from the bottom.
 std::vector<uint8_t> Bitmap(int w, int h, uint32_t seed) {
-    std::vector<uint8_t> out = {'B', 'M'};
-    auto put = [&](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) {
-            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        }
-    };
-    int stride = (w * 3 + 3) & ~3;
-    put(54 + stride * h, 4);
-    put(0, 4);
-    put(54, 4);
-    put(40, 4);
-    put(w, 4);
-    put(h, 4);
-    put(1, 2);
-    put(24, 2);
-    for (int i = 0; i < 6; ++i) {
-        put(0, 4);
-    }
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            // A disc on black, so that keyed drawing has work to do.
-            int dx = x - w / 2, dy = y - h / 2;
-            bool inside = dx * dx + dy * dy < (w / 2) * (h / 2);
-            put(inside ? (seed * 2654435761u + static_cast<uint32_t>(x * 7 + y)) & 0xFFFFFF : 0, 3);
-        }
-        for (int p = w * 3; p < stride; ++p) {
-            out.push_back(0);
-        }
-    }
-    return out;
+    return velmora::render::testing::BmpFile(w, h, [w, h, seed](int x, int top) {
+        int y = h - 1 - top;
+        int dx = x - w / 2, dy = y - h / 2;
+        bool inside = dx * dx + dy * dy < (w / 2) * (h / 2);
+        return inside ? (seed * 2654435761u + static_cast<uint32_t>(x * 7 + y)) & 0xFFFFFF : 0u;
+    });
 }
 
 // "prefix" followed by the number (snprintf keeps GCC 12's false -Wrestrict alarm away).

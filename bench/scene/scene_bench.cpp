@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../../tests/render/bmp_file.h"
 #include "package/key_script_writer.h"
 #include "render/surface.h"
 #include "scene/key_track.h"
@@ -24,26 +25,6 @@ constexpr int kTracks = 200;
 constexpr int kKeys = 40;
 constexpr int kFramesPerKey = 10;
 constexpr double kFrameBudgetNs = 50e6;
-
-std::vector<uint8_t> Bmp(int w, int h) {
-    const int stride = (w * 3 + 3) & ~3;
-    std::vector<uint8_t> out(54 + static_cast<size_t>(stride * h), 0);
-    std::fill(out.begin() + 54, out.end(), 0x40);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int k = 0; k < 4; ++k)
-            out[at + k] = static_cast<uint8_t>(v >> (8 * k));
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(2, static_cast<uint32_t>(out.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(w));
-    put32(22, static_cast<uint32_t>(h));
-    out[26] = 1;
-    out[28] = 24;
-    return out;
-}
 
 // A typical script: the start line, then keys every 10 frames that show the object, move it,
 // scale it and fade it, with an effect now and then.
@@ -80,7 +61,7 @@ struct Scene {
         context.lastFrame = kKeys * kFramesPerKey;
         context.random = &random;
         canvas.CreateBlank(640, 480, 32);
-        const auto bmp = Bmp(24, 24);
+        const auto bmp = render::testing::SolidBmp(24, 24, 0x00404040);
         for (int t = 0; t < kTracks; ++t) {
             auto object = std::make_unique<scene::CSceneObject>(context);
             std::string name = std::to_string(t);

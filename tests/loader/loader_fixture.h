@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "../render/bmp_file.h"
 
 namespace velmora::testing_support {
 
@@ -38,46 +39,8 @@ class TempFolder {
     std::filesystem::path path_;
 };
 
-// A 24-bit BMP whose pixel (x, y) is colour(x, y) as 0x00RRGGBB.
-inline std::vector<uint8_t> BmpFile(int width, int height,
-                                    const std::function<uint32_t(int, int)>& colour) {
-    int stride = (width * 3 + 3) & ~3;
-    uint32_t size = static_cast<uint32_t>(54 + stride * height);
-    std::vector<uint8_t> out;
-    auto put = [&](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) {
-            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        }
-    };
-    out = {'B', 'M'};
-    put(size, 4);
-    put(0, 4);
-    put(54, 4);
-    put(40, 4);
-    put(static_cast<uint32_t>(width), 4);
-    put(static_cast<uint32_t>(height), 4);
-    put(1, 2);
-    put(24, 2);
-    put(0, 4);
-    put(static_cast<uint32_t>(stride * height), 4);
-    put(2835, 4);
-    put(2835, 4);
-    put(0, 4);
-    put(0, 4);
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x) {
-            put(colour(x, y), 3);
-        }
-        for (int pad = width * 3; pad < stride; ++pad) {
-            out.push_back(0);
-        }
-    }
-    return out;
-}
-
-inline std::vector<uint8_t> SolidBmp(int width, int height, uint32_t colour) {
-    return BmpFile(width, height, [colour](int, int) { return colour; });
-}
+using render::testing::BmpFile;
+using render::testing::SolidBmp;
 
 inline void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::filesystem::create_directories(path.parent_path());

@@ -4,11 +4,11 @@
 // of the Work writer, and a canvas to draw on.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../render/bmp_file.h"
 #include "package/key_script_writer.h"
 #include "package/work_writer.h"
 #include "render/surface.h"
@@ -18,40 +18,8 @@
 
 namespace velmora::scene::testing {
 
-// A 24-bit bottom-up BMP file of w x h whose pixel (x, y) is pixel(x, y) as 0x00RRGGBB.
-inline package::Bytes BmpFile(int w, int h, const std::function<uint32_t(int, int)>& pixel) {
-    const int stride = (w * 3 + 3) & ~3;
-    const uint32_t imageSize = static_cast<uint32_t>(stride * h);
-    package::Bytes out(54 + imageSize, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int k = 0; k < 4; ++k)
-            out[at + k] = static_cast<uint8_t>(v >> (8 * k));
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(2, static_cast<uint32_t>(out.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(w));
-    put32(22, static_cast<uint32_t>(h));
-    out[26] = 1;
-    out[28] = 24;
-    put32(34, imageSize);
-    for (int y = 0; y < h; ++y) {
-        uint8_t* row = out.data() + 54 + static_cast<size_t>(h - 1 - y) * stride;
-        for (int x = 0; x < w; ++x) {
-            uint32_t p = pixel(x, y);
-            row[3 * x] = static_cast<uint8_t>(p);
-            row[3 * x + 1] = static_cast<uint8_t>(p >> 8);
-            row[3 * x + 2] = static_cast<uint8_t>(p >> 16);
-        }
-    }
-    return out;
-}
-
-inline package::Bytes SolidBmp(int w, int h, uint32_t colour) {
-    return BmpFile(w, h, [colour](int, int) { return colour; });
-}
+using render::testing::BmpFile;
+using render::testing::SolidBmp;
 
 // key(...) lines of a visual object, the first being the start line at frame 0.
 inline std::string VisualScript(const std::vector<package::KeyCommands>& keys) {
