@@ -52,6 +52,20 @@ void CopyEnvironment(const package::EnvironmentSection& environment, TimelineSta
     scene.SyncContext(timeline);
 }
 
+// Reads the environment record into the timeline and the scene; false (the outcome says why) when
+// the Work cannot be shown.
+bool OpenEnvironment(package::EnvironmentSection& environment, const fs::path& tableFile,
+                     TimelineState& timeline, Scene& scene, LoadOutcome& outcome) {
+    if (auto fatal = environment.Open(tableFile)) {
+        outcome.code = load_result::kNoScreen;
+        outcome.message = fatal->message;
+        outcome.fatal = std::move(fatal);
+        return false;
+    }
+    CopyEnvironment(environment, timeline, scene);
+    return true;
+}
+
 // The load from the table file on: steps 2 to 18. Table file exceptions pass to the caller.
 LoadOutcome LoadTables(const fs::path& shownPath, const fs::path& tableFile,
                        TimelineState& timeline, Scene& scene, const LoadSettings& settings) {
@@ -59,13 +73,9 @@ LoadOutcome LoadTables(const fs::path& shownPath, const fs::path& tableFile,
 
     package::EnvironmentSection environment(*settings.modes, true);
     environment.scaleToMode = 1;
-    if (auto fatal = environment.Open(tableFile)) {
-        outcome.code = load_result::kNoScreen;
-        outcome.message = fatal->message;
-        outcome.fatal = std::move(fatal);
+    if (!OpenEnvironment(environment, tableFile, timeline, scene, outcome)) {
         return outcome;
     }
-    CopyEnvironment(environment, timeline, scene);
 
     auto objects = std::make_unique<package::ObjectTableSection>();
     KeepFatal(outcome, objects->Open(tableFile));
@@ -73,13 +83,9 @@ LoadOutcome LoadTables(const fs::path& shownPath, const fs::path& tableFile,
     KeepFatal(outcome, world->Open(tableFile));
 
     // The environment again: the record may have changed meanwhile.
-    if (auto fatal = environment.Open(tableFile)) {
-        outcome.code = load_result::kNoScreen;
-        outcome.message = fatal->message;
-        outcome.fatal = std::move(fatal);
+    if (!OpenEnvironment(environment, tableFile, timeline, scene, outcome)) {
         return outcome;
     }
-    CopyEnvironment(environment, timeline, scene);
 
     scene.canvas.reset();
     auto canvas = std::make_unique<render::CSurface>();

@@ -238,30 +238,27 @@ int32_t CSceneObject::LoadPicture(std::span<const uint8_t> data) {
                : object_result::kUnreadable;
 }
 
-int32_t CSceneObject::LoadMovie(std::span<const uint8_t> data) {
-    movie = std::make_unique<media::CMovie>();
+template <typename Media>
+int32_t CSceneObject::OpenMediaData(Media& media, std::span<const uint8_t> data) {
     if (IsFilePathData(data)) {
         std::optional<std::string> path = ResolveDataPath(data);
         if (!path || !Readable(*path))
             return object_result::kUnreadable;
         sourcePath = *path;
-        return movie->OpenFile(*path);
+        return media.OpenFile(*path);
     }
     std::span<const uint8_t> file = RiffWrappedFile(data);
-    return movie->OpenBytes(file.data(), file.size());
+    return media.OpenBytes(file.data(), file.size());
+}
+
+int32_t CSceneObject::LoadMovie(std::span<const uint8_t> data) {
+    movie = std::make_unique<media::CMovie>();
+    return OpenMediaData(*movie, data);
 }
 
 int32_t CSceneObject::LoadSound(std::span<const uint8_t> data) {
     sound = std::make_unique<media::CSound>();
-    if (IsFilePathData(data)) {
-        std::optional<std::string> path = ResolveDataPath(data);
-        if (!path || !Readable(*path))
-            return object_result::kUnreadable;
-        sourcePath = *path;
-        return sound->OpenFile(*path);
-    }
-    std::span<const uint8_t> file = RiffWrappedFile(data);
-    return sound->OpenBytes(file.data(), file.size());
+    return OpenMediaData(*sound, data);
 }
 
 int32_t CSceneObject::LoadSequence(std::span<const uint8_t> data) {

@@ -93,6 +93,9 @@ class CSceneObject {
 
   private:
     int32_t Finish(int32_t code);
+    // A movie or sound opened from the file the data names, or from the bytes it holds.
+    template <typename Media>
+    int32_t OpenMediaData(Media& media, std::span<const uint8_t> data);
     const SceneContext* context_;
 };
 
