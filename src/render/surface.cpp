@@ -386,8 +386,20 @@ std::int32_t CSurface::CopyRect(CSurface& target, const Rect& destination, const
 
     std::vector<std::int32_t>& columns = ColumnMap();
     columns.resize(static_cast<std::size_t>(w));
+    // SourceIndex(ax, i) column by column, stepped without a division per column.
+    const std::int64_t whole = sw / w;
+    const std::int64_t part = sw % w;
+    std::int64_t offset = 0;
+    std::int64_t rest = 0;
     for (std::int64_t i = 0; i < w; ++i) {
-        columns[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(SourceIndex(ax, i));
+        columns[static_cast<std::size_t>(i)] =
+            static_cast<std::int32_t>(ax.mirror ? ax.src + sw - 1 - offset : ax.src + offset);
+        offset += whole;
+        rest += part;
+        if (rest >= w) {
+            rest -= w;
+            ++offset;
+        }
     }
     static RowSampler sampler;
     sampler.Prepare(columns.data(), w, Width());
