@@ -1,10 +1,7 @@
 // velmora-tool info, render and thumbnail run as a user runs them, on Works made by the writer;
 // the pixels of rendered frames are checked where the Works' key scripts put their pictures.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -15,8 +12,7 @@
 #include "package/work_words.h"
 #include "package/work_writer.h"
 #include "render/surface.h"
-
-extern char** environ;
+#include "tool_process.h"
 
 namespace velmora::package {
 namespace {
@@ -40,40 +36,8 @@ class EngineCommands : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    struct Result {
-        int status = -1;
-        std::string out, err;
-    };
-    Result Tool(std::vector<std::string> args) {
-        args.insert(args.begin(), VELMORA_TOOL_PATH);
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        fs::path out = dir_ / "out.txt", err = dir_ / "err.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        pid_t pid = 0;
-        Result result;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        result.out = Text(out);
-        result.err = Text(err);
-        return result;
-    }
-    static std::string Text(const fs::path& path) {
-        auto bytes = ReadFileBytes(path);
-        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-    }
+    using Result = ToolResult;
+    Result Tool(std::vector<std::string> args) { return RunTool(std::move(args), dir_); }
 
     // A 160 x 120 Work at 10 frames per second: a red 20 x 10 picture moving in a straight line
     // from the centre at frame 1 to 40 pixels right of it at frame 11, over a colour background.
@@ -275,7 +239,7 @@ TEST_F(EngineCommands, ExportEncodesTheFramesIntoVideoFiles) {
         Result r = Tool({"export", work.string(), "-o", (dir_ / c.name).string(), "--frames",
                          "1-12", "--modes", "160x120x32"});
         ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
-        std::string bytes = Text(dir_ / c.name);
+        std::string bytes = FileText(dir_ / c.name);
         ASSERT_GT(bytes.size(), c.offset + c.signature.size()) << c.name;
         EXPECT_EQ(bytes.substr(c.offset, c.signature.size()), c.signature) << c.name;
     }

@@ -1,13 +1,8 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "base/cp932.h"
 #include "base/file_time.h"
@@ -17,8 +12,7 @@
 #include "package/program_writer.h"
 #include "package/work_words.h"
 #include "package/work_writer.h"
-
-extern char** environ;
+#include "tool_process.h"
 
 namespace velmora::package {
 namespace {
@@ -39,41 +33,8 @@ class ToolTest : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    struct Result {
-        int status;
-        std::string out;
-        std::string err;
-    };
-    // Runs the tool with `args`; stdout and stderr are captured through files.
-    Result Tool(std::vector<std::string> args) {
-        args.insert(args.begin(), VELMORA_TOOL_PATH);
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        fs::path out = dir_ / "stdout.txt";
-        fs::path err = dir_ / "stderr.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        pid_t pid = 0;
-        int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(spawned, 0);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(out), Read(err)};
-    }
-    static std::string Read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    using Result = ToolResult;
+    Result Tool(std::vector<std::string> args) { return RunTool(std::move(args), dir_); }
     fs::path Write(const std::string& name, const Bytes& bytes) {
         EXPECT_TRUE(WriteFileBytes(dir_ / name, bytes));
         return dir_ / name;
