@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "media/midi_normaliser.h"
+
 namespace velmora::media {
 
 namespace {
@@ -34,7 +36,7 @@ struct MidiAudio::Synth {
     }
 };
 
-std::shared_ptr<MidiAudio> MidiAudio::Open(std::vector<std::uint8_t> midi,
+std::shared_ptr<MidiAudio> MidiAudio::Open(const std::vector<std::uint8_t>& midi,
                                            const std::filesystem::path& soundFont, int sampleRate,
                                            std::int64_t lengthMs, std::string& error) {
     QuietFluidSynth();
@@ -54,7 +56,7 @@ std::shared_ptr<MidiAudio> MidiAudio::Open(std::vector<std::uint8_t> midi,
         error = "the SoundFont cannot be loaded";
         return nullptr;
     }
-    audio->midi_ = std::move(midi);  // FluidSynth reads the song from here
+    audio->midi_ = NormaliseMidi(midi.data(), midi.size());  // FluidSynth reads the song from here
     s.player = new_fluid_player(s.synth);
     if (s.player == nullptr || audio->midi_.empty() ||
         fluid_player_add_mem(s.player, audio->midi_.data(), audio->midi_.size()) != FLUID_OK ||

@@ -24,7 +24,7 @@ class MidiAudio : public AudioTrack {
     static constexpr int kTailSeconds = 2;
 
     // nullptr with `error` set when FluidSynth cannot load the SoundFont or the song.
-    static std::shared_ptr<MidiAudio> Open(std::vector<std::uint8_t> midi,
+    static std::shared_ptr<MidiAudio> Open(const std::vector<std::uint8_t>& midi,
                                            const std::filesystem::path& soundFont, int sampleRate,
                                            std::int64_t lengthMs, std::string& error);
     ~MidiAudio() override;
