@@ -79,8 +79,13 @@ LoadOutcome LoadTables(const fs::path& shownPath, const fs::path& tableFile,
 
     auto objects = std::make_unique<package::ObjectTableSection>();
     KeepFatal(outcome, objects->Open(tableFile));
-    auto world = std::make_unique<package::WorldTableSection>();
-    KeepFatal(outcome, world->Open(tableFile));
+    {
+        // Opened here for what the open does to the table (its records renumbered); the track
+        // pass reads it afresh, so this cursor, and the table data it keeps in memory, go at once
+        // instead of staying beside the objects' pictures.
+        package::WorldTableSection world;
+        KeepFatal(outcome, world.Open(tableFile));
+    }
 
     // The environment again: the record may have changed meanwhile.
     if (!OpenEnvironment(environment, tableFile, timeline, scene, outcome)) {
@@ -118,6 +123,9 @@ LoadOutcome LoadTables(const fs::path& shownPath, const fs::path& tableFile,
         int32_t built =
             object->LoadFromRecord(objects->id, objects->objectName, objects->objectData,
                                    objects->kind, objects->otherData);
+        // What the object needs it holds itself: a large record's bytes (an embedded movie, say)
+        // need not stay in memory beside it until the next record is read.
+        package::Bytes().swap(objects->objectData);
         if (built != 0) {
             int32_t before = objects->RecordCount();
             objects->Delete();
@@ -155,7 +163,7 @@ LoadOutcome LoadTables(const fs::path& shownPath, const fs::path& tableFile,
         // The world table is read afresh: the object pass may have moved it in the file, and a
         // section opened before that must not see the bytes it buffered then. Opening it again
         // renumbers it once more.
-        world = std::make_unique<package::WorldTableSection>();
+        auto world = std::make_unique<package::WorldTableSection>();
         KeepFatal(outcome, world->Open(tableFile));
         world->MoveFirst();
         while (!world->IsEOF()) {
@@ -189,7 +197,6 @@ LoadOutcome LoadTables(const fs::path& shownPath, const fs::path& tableFile,
     } catch (const std::exception& error) {
         AddMessage(outcome, error.what());
     }
-    world.reset();
 
     scene.work.author = environment.author;
     scene.work.appInfo = environment.applicationInfo;
