@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "../../tests/render/test_pictures.h"
 #include "bench_goals.h"
 #include "render/dib_bitmap.h"
 #include "render/surface.h"
@@ -134,32 +135,7 @@ std::vector<std::uint32_t> Photo() {
 }
 
 std::vector<std::uint8_t> MakeJpeg() {
-    const auto pixels = Photo();
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = kPhotoWidth;
-    info.image_height = kPhotoHeight;
-    info.input_components = 4;
-    info.in_color_space = JCS_EXT_BGRX;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row =
-            reinterpret_cast<JSAMPROW>(const_cast<std::uint32_t*>(pixels.data()) +
-                                       static_cast<std::size_t>(info.next_scanline) * kPhotoWidth);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<std::uint8_t> out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    return render::testing::MakeJpeg(kPhotoWidth, kPhotoHeight, Photo(), 90);
 }
 
 std::vector<std::uint8_t> MakePng() {
