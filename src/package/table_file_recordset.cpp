@@ -22,8 +22,12 @@ std::atomic<uint64_t> g_writeCount{1};
 // IDs at or above this are reached only by an exact match.
 constexpr int32_t kCandidateLimit = 100000;
 constexpr size_t kCopyBlock = 1 << 20;
-// Data areas up to this size are kept in memory between steps; larger ones are read per record.
+// An area of small records up to this size is kept in memory between steps, so that a walk in
+// any order of IDs reads the file once. Any other area is read through a window of the file: a
+// walk then holds only the block at hand beside the record it returns, not the whole table.
 constexpr int64_t kAreaCacheLimit = 16 << 20;
+constexpr int64_t kSmallRecordSize = 1024;
+constexpr int64_t kReadWindow = 64 << 10;
 // Bytes moved by an Update or Delete up to this size are set aside in memory, larger ones in a
 // temporary file of the private work folder.
 constexpr int64_t kMemoryTailLimit = 16 << 20;
@@ -57,7 +61,9 @@ struct TableFileRecordset::Snapshot {
     std::vector<Record> records;  // file order
     std::unordered_map<int32_t, int32_t> firstById;
     std::vector<int32_t> ids;  // ascending, distinct
-    Bytes area;                // the data area when it is small, from areaStart on
+    Bytes cached;              // the bytes of the file from cachedStart on
+    int64_t cachedStart = 0;
+    bool wholeArea = false;  // `cached` is the data area, kept; otherwise a window that slides
 };
 
 TableFileRecordset::TableFileRecordset() = default;
@@ -146,10 +152,21 @@ void TableFileRecordset::ReadAt(int64_t offset, void* out, size_t size) const {
     if (size == 0) {
         return;  // an empty field: its variable may have no storage to copy into
     }
-    const Bytes& area = snapshot_->area;
-    int64_t inArea = offset - snapshot_->areaStart;
-    if (!area.empty() && inArea >= 0 && inArea + static_cast<int64_t>(size) <= ssize(area)) {
-        std::memcpy(out, area.data() + inArea, size);
+    Snapshot& s = *snapshot_;
+    auto inCache = [&] {
+        int64_t at = offset - s.cachedStart;
+        return !s.cached.empty() && at >= 0 && at + static_cast<int64_t>(size) <= ssize(s.cached);
+    };
+    if (!inCache() && !s.wholeArea && static_cast<int64_t>(size) < kReadWindow) {
+        s.cached.resize(static_cast<size_t>(std::min(kReadWindow, s.fileLength - offset)));
+        s.cachedStart = offset;
+        if (file_.ReadAt(offset, s.cached.data(), s.cached.size()) != ssize(s.cached)) {
+            s.cached.clear();
+            Fail(TableFileError::Reason::ReadFailed, "cannot read the table file");
+        }
+    }
+    if (inCache()) {
+        std::memcpy(out, s.cached.data() + (offset - s.cachedStart), size);
         return;
     }
     if (file_.ReadAt(offset, out, size) != static_cast<int64_t>(size)) {
@@ -158,12 +175,14 @@ void TableFileRecordset::ReadAt(int64_t offset, void* out, size_t size) const {
 }
 
 void TableFileRecordset::WriteAt(int64_t offset, const void* data, size_t size) {
+    snapshot_->cached.clear();  // the bytes it holds may be the ones written
     if (!file_.WriteAt(offset, data, size)) {
         Fail(TableFileError::Reason::WriteFailed, "cannot write the table file: " + ErrnoText());
     }
 }
 
 void TableFileRecordset::Truncate(int64_t length) {
+    snapshot_->cached.clear();
     if (!file_.Truncate(length)) {
         Fail(TableFileError::Reason::WriteFailed, "cannot cut the table file");
     }
@@ -219,12 +238,15 @@ void TableFileRecordset::IndexRecords() {
     if (s.indexed) {
         return;
     }
-    if (s.recordCount > 0 && s.dataSize <= kAreaCacheLimit) {
+    if (s.recordCount > 0 && s.dataSize <= kAreaCacheLimit &&
+        s.dataSize <= int64_t{s.recordCount} * kSmallRecordSize) {
         int64_t length = std::min<int64_t>(s.dataSize, s.fileLength - s.areaStart);
         if (length > 0) {
             Bytes area(static_cast<size_t>(length));
             ReadAt(s.areaStart, area.data(), area.size());
-            s.area = std::move(area);
+            s.cached = std::move(area);
+            s.cachedStart = s.areaStart;
+            s.wholeArea = true;
         }
     }
     int64_t offset = s.areaStart + 4;
