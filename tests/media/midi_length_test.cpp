@@ -4,54 +4,15 @@
 
 #include <vector>
 
+#include "midi_song_maker.h"
+
 namespace velmora::media {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// A file of the given division with one MTrk chunk per track body.
-Bytes Song(std::uint16_t division, const std::vector<Bytes>& tracks) {
-    Bytes song = {'M',
-                  'T',
-                  'h',
-                  'd',
-                  0,
-                  0,
-                  0,
-                  6,
-                  0,
-                  1,
-                  0,
-                  static_cast<std::uint8_t>(tracks.size()),
-                  static_cast<std::uint8_t>(division >> 8),
-                  static_cast<std::uint8_t>(division)};
-    for (const Bytes& track : tracks) {
-        const auto size = static_cast<std::uint32_t>(track.size());
-        const Bytes head = {'M',
-                            'T',
-                            'r',
-                            'k',
-                            static_cast<std::uint8_t>(size >> 24),
-                            static_cast<std::uint8_t>(size >> 16),
-                            static_cast<std::uint8_t>(size >> 8),
-                            static_cast<std::uint8_t>(size)};
-        for (auto b : head)
-            song.push_back(b);
-        for (auto b : track)
-            song.push_back(b);
-    }
-    return song;
-}
-
-const Bytes kEnd = {0x00, 0xFF, 0x2F, 0x00};
-
-Bytes Join(std::vector<Bytes> parts) {
-    Bytes all;
-    for (const auto& part : parts)
-        for (auto b : part)
-            all.push_back(b);
-    return all;
-}
+using testing::Bytes;
+using testing::Join;
+using testing::kEnd;
+using testing::Song;
 
 TEST(MidiSongLength, FollowsTheTempoOfEveryTrack) {
     const Bytes note480 = {0x00, 0x90, 0x3C, 0x40, 0x83, 0x60, 0x80, 0x3C, 0x40};  // 480 ticks
@@ -85,6 +46,18 @@ TEST(MidiSongLength, FollowsTheTempoOfEveryTrack) {
          500},
         {"a system message stops the track",
          Song(480, {Join({note480, {0x00, 0xF4}, note480, kEnd})}), 500},
+        {"running status after a meta event",
+         Song(480, {{0x00, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x01, 0x01, 'x', 0x83, 0x60, 0x3C, 0x00,
+                     0xFF, 0x2F, 0x00}}),
+         500},
+        {"running status after a SysEx",
+         Song(480, {{0x00, 0x90, 0x3C, 0x40, 0x00, 0xF0, 0x02, 0x7E, 0xF7, 0x83, 0x60, 0x3C, 0x00,
+                     0xFF, 0x2F, 0x00}}),
+         500},
+        {"a track length past the end of the file",
+         Join({testing::Header(1, 2, 480), testing::Chunk("MTrk", 1000, Join({note480, kEnd})),
+               testing::Chunk("MTrk", 22, Join({note480, note480, kEnd}))}),
+         1000},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MidiSongLengthMs(c.song.data(), c.song.size()), c.ms) << c.what;
