@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <memory>
 
+#include "platform/wav_header.h"
+
 namespace velmora::test {
 
 std::vector<SuiteFactory>& Suites() {
@@ -65,27 +67,9 @@ QString WriteWav(const QString& path, int milliseconds) {
     const quint32 rate = 22050;
     const quint32 samples = rate * static_cast<quint32>(milliseconds) / 1000;
     const quint32 dataBytes = samples * 2;
-    QByteArray wav;
-    auto u32 = [&](quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            wav.append(char((v >> (8 * i)) & 0xFF));
-    };
-    auto u16 = [&](quint16 v) {
-        wav.append(char(v & 0xFF));
-        wav.append(char(v >> 8));
-    };
-    wav.append("RIFF");
-    u32(36 + dataBytes);
-    wav.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    wav.append("data");
-    u32(dataBytes);
+    const auto header = platform::WavHeader({.sampleRate = rate}, dataBytes);
+    QByteArray wav(reinterpret_cast<const char*>(header.data()),
+                   static_cast<qsizetype>(header.size()));
     wav.append(QByteArray(static_cast<qsizetype>(dataBytes), '\0'));
     QFile file(path);
     file.open(QIODevice::WriteOnly);

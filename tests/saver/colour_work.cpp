@@ -5,6 +5,7 @@
 #include "package/object_data_writer.h"
 #include "package/program_writer.h"
 #include "package/work_words.h"
+#include "platform/wav_header.h"
 
 namespace {
 
@@ -12,30 +13,12 @@ namespace {
 velmora::package::Bytes ToneWav() {
     constexpr uint32_t kRate = 22050;
     constexpr uint32_t kSamples = kRate / 2;
-    velmora::package::Bytes out;
-    auto text = [&](const char* t) { out.insert(out.end(), t, t + 4); };
-    auto u32 = [&](uint32_t v) {
-        for (int k = 0; k < 4; ++k) {
-            out.push_back(static_cast<uint8_t>(v >> (8 * k)));
-        }
-    };
+    const auto header = velmora::platform::WavHeader({.sampleRate = kRate}, kSamples * 2);
+    velmora::package::Bytes out(header.begin(), header.end());
     auto u16 = [&](uint32_t v) {
         out.push_back(static_cast<uint8_t>(v));
         out.push_back(static_cast<uint8_t>(v >> 8));
     };
-    text("RIFF");
-    u32(36 + kSamples * 2);
-    text("WAVE");
-    text("fmt ");
-    u32(16);
-    u16(1);  // PCM
-    u16(1);  // mono
-    u32(kRate);
-    u32(kRate * 2);
-    u16(2);
-    u16(16);
-    text("data");
-    u32(kSamples * 2);
     for (uint32_t i = 0; i < kSamples; ++i) {
         // A triangle wave is enough to be heard and needs no floating point.
         const int32_t phase = static_cast<int32_t>((i * 440 * 4 / kRate) % 4);
