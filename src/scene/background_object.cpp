@@ -87,18 +87,22 @@ bool CBackgroundObject::CreateFromWork(const fs::path& tableFile, int32_t displa
     int32_t recordId = 0;
     std::string recordName, recordKind, recordOther;
     package::Bytes recordData;
+    bool found = false;
     try {
         package::TableFileRecordset objects;
         objects.OpenTable(tableFile, package::kObjectTableName,
                           {&recordId, &recordName, &recordData, &recordKind, &recordOther});
-        for (objects.MoveFirst(); !objects.IsEOF(); objects.MoveNext()) {
-            if (BackgroundKindOf(recordKind) < 0)
-                continue;
-            return Build(recordKind, recordId, recordName, recordData, recordOther, displayDepth);
-        }
+        objects.MoveFirst();
+        while (!objects.IsEOF() && BackgroundKindOf(recordKind) < 0)
+            objects.MoveNext();
+        found = !objects.IsEOF();
     } catch (const package::TableFileError&) {
     } catch (const package::NoCurrentRecord&) {
     }
+    // Built once the cursor, and the table data it keeps in memory, are gone: the background's
+    // canvas and picture need not stand beside them.
+    if (found)
+        return Build(recordKind, recordId, recordName, recordData, recordOther, displayDepth);
     Build(package::kBackgroundColourKind, 0, {}, {}, {}, displayDepth);
     UseDefault();
     return false;
