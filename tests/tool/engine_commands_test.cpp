@@ -2,10 +2,10 @@
 // the pixels of rendered frames are checked where the Works' key scripts put their pictures.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include "../package/table_test_support.h"
 #include "base/cp932.h"
 #include "package/key_script_writer.h"
 #include "package/object_data_writer.h"
@@ -25,16 +25,7 @@ constexpr uint32_t kBackground = 0x00102040;  // COLORREF 0x00402010
 
 class EngineCommands : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "velmora-engine-tool-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        fs::create_directories(dir_ / "work");
-        fs::permissions(dir_ / "work", fs::perms::owner_all, fs::perm_options::replace);
-        setenv("VELMORA_WORK_DIR", (dir_ / "work").c_str(), 1);
-        setenv("VELMORA_AUDIO", "null", 1);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { setenv("VELMORA_AUDIO", "null", 1); }
 
     using Result = ToolResult;
     Result Tool(std::vector<std::string> args) { return RunTool(std::move(args), dir_); }
@@ -104,7 +95,9 @@ class EngineCommands : public ::testing::Test {
         return surface;
     }
 
-    fs::path dir_;
+    // A fresh folder, with the private work folder inside it.
+    velmora::package::testing::TempFolder temp_;
+    fs::path dir_ = temp_.path();
 };
 
 TEST_F(EngineCommands, RenderWritesTheFramesWhereTheKeysPutThePicture) {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include "../package/table_test_support.h"
 #include "base/cp932.h"
 #include "base/file_time.h"
 #include "package/byte_order.h"
@@ -22,17 +22,6 @@ using nlohmann::json;
 
 class ToolTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("velmora-tool-test-" + std::to_string(::getpid()) + "-" + info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "work");
-        fs::permissions(dir_ / "work", fs::perms::owner_all, fs::perm_options::replace);
-        ::setenv("VELMORA_WORK_DIR", (dir_ / "work").c_str(), 1);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     using Result = ToolResult;
     Result Tool(std::vector<std::string> args) { return RunTool(std::move(args), dir_); }
     fs::path Write(const std::string& name, const Bytes& bytes) {
@@ -42,7 +31,9 @@ class ToolTest : public ::testing::Test {
     fs::path WriteText(const std::string& name, const std::string& text) {
         return Write(name, ToBytes(text));
     }
-    fs::path dir_;
+    // A fresh folder, with the private work folder inside it.
+    velmora::package::testing::TempFolder temp_;
+    fs::path dir_ = temp_.path();
 };
 
 std::string Sha256(std::span<const uint8_t> bytes) {
