@@ -23,7 +23,8 @@ class MidiAudio : public AudioTrack {
     // Notes still sounding at the end of the song play on for at most this long.
     static constexpr int kTailSeconds = 2;
 
-    // nullptr with `error` set when FluidSynth cannot load the SoundFont or the song.
+    // nullptr with `error` set when FluidSynth cannot load the SoundFont or the song. The song is
+    // rewritten first (NormaliseMidi), so FluidSynth reads the events the length was computed from.
     static std::shared_ptr<MidiAudio> Open(const std::vector<std::uint8_t>& midi,
                                            const std::filesystem::path& soundFont, int sampleRate,
                                            std::int64_t lengthMs, std::string& error);
