@@ -76,15 +76,11 @@ int CheckPackageFile(const std::filesystem::path& file, bool screenSaver) {
 }  // namespace
 
 int RunCheck(const std::vector<std::string>& args) {
-    auto parsed = ParseArgs(args, {}, {});
-    if (auto* error = std::get_if<std::string>(&parsed)) {
-        return UsageError("check", *error);
+    auto parsed = ParseCommandArgs("check", kHelp, args, {}, {});
+    if (auto* status = std::get_if<int>(&parsed)) {
+        return *status;
     }
     const ParsedArgs& a = std::get<ParsedArgs>(parsed);
-    if (a.help) {
-        std::fputs(kHelp, stdout);
-        return kExitSound;
-    }
     if (a.positional.size() != 1) {
         return UsageError("check", "expected one FILE");
     }

@@ -106,15 +106,11 @@ void PrintText(const ordered_json& dump) {
 }  // namespace
 
 int RunDump(const std::vector<std::string>& args) {
-    auto parsed = ParseArgs(args, {}, {"--json"});
-    if (auto* error = std::get_if<std::string>(&parsed)) {
-        return UsageError("dump", *error);
+    auto parsed = ParseCommandArgs("dump", kHelp, args, {}, {"--json"});
+    if (auto* status = std::get_if<int>(&parsed)) {
+        return *status;
     }
     const ParsedArgs& a = std::get<ParsedArgs>(parsed);
-    if (a.help) {
-        std::fputs(kHelp, stdout);
-        return kExitSound;
-    }
     if (a.positional.size() != 1) {
         return UsageError("dump", "expected one FILE");
     }

@@ -53,15 +53,12 @@ class CaptureSink : public platform::AudioSink {
 }  // namespace
 
 int RunExport(const std::vector<std::string>& args) {
-    auto parsed = ParseArgs(args, {"-o", "--frames", kSeedOption, kModesOption, kTimeOption}, {});
-    if (auto* error = std::get_if<std::string>(&parsed)) {
-        return UsageError("export", *error);
+    auto parsed = ParseCommandArgs("export", kHelp, args,
+                                   {"-o", "--frames", kSeedOption, kModesOption, kTimeOption}, {});
+    if (auto* status = std::get_if<int>(&parsed)) {
+        return *status;
     }
     const ParsedArgs& a = std::get<ParsedArgs>(parsed);
-    if (a.help) {
-        std::fputs(kHelp, stdout);
-        return kExitSound;
-    }
     if (a.positional.size() != 1 || !a.values.count("-o")) {
         return UsageError("export", "expected FILE -o OUT.mp4|OUT.webm|OUT.gif (see --help)");
     }

@@ -130,15 +130,11 @@ void PrintText(const json& info) {
 }  // namespace
 
 int RunInfo(const std::vector<std::string>& args) {
-    auto parsed = ParseArgs(args, {kModesOption}, {"--json"});
-    if (auto* error = std::get_if<std::string>(&parsed)) {
-        return UsageError("info", *error);
+    auto parsed = ParseCommandArgs("info", kHelp, args, {kModesOption}, {"--json"});
+    if (auto* status = std::get_if<int>(&parsed)) {
+        return *status;
     }
     const ParsedArgs& a = std::get<ParsedArgs>(parsed);
-    if (a.help) {
-        std::fputs(kHelp, stdout);
-        return kExitSound;
-    }
     if (a.positional.size() != 1) {
         return UsageError("info", "expected one FILE (see --help)");
     }

@@ -23,15 +23,11 @@ constexpr char kHelp[] =
 }  // namespace
 
 int RunPack(const std::vector<std::string>& args) {
-    auto parsed = ParseArgs(args, {"-o"}, {});
-    if (auto* error = std::get_if<std::string>(&parsed)) {
-        return UsageError("pack", *error);
+    auto parsed = ParseCommandArgs("pack", kHelp, args, {"-o"}, {});
+    if (auto* status = std::get_if<int>(&parsed)) {
+        return *status;
     }
     const ParsedArgs& a = std::get<ParsedArgs>(parsed);
-    if (a.help) {
-        std::fputs(kHelp, stdout);
-        return kExitSound;
-    }
     if (a.positional.size() != 1 || !a.values.contains("-o")) {
         return UsageError("pack", "expected DESCRIPTION.json and -o OUT");
     }

@@ -32,17 +32,13 @@ constexpr char kHelp[] =
 }  // namespace
 
 int RunRender(const std::vector<std::string>& args) {
-    auto parsed = ParseArgs(
-        args, {"--frames", "--out", kModesOption, kSeedOption, kTimeOption, "--view", "--zoom"},
-        {});
-    if (auto* error = std::get_if<std::string>(&parsed)) {
-        return UsageError("render", *error);
+    auto parsed = ParseCommandArgs(
+        "render", kHelp, args,
+        {"--frames", "--out", kModesOption, kSeedOption, kTimeOption, "--view", "--zoom"}, {});
+    if (auto* status = std::get_if<int>(&parsed)) {
+        return *status;
     }
     const ParsedArgs& a = std::get<ParsedArgs>(parsed);
-    if (a.help) {
-        std::fputs(kHelp, stdout);
-        return kExitSound;
-    }
     if (a.positional.size() != 1 || !a.values.count("--frames") || !a.values.count("--out")) {
         return UsageError("render", "expected FILE --frames SPEC --out PATTERN (see --help)");
     }

@@ -90,15 +90,11 @@ std::unique_ptr<render::CSurface> ScaledToFit(const render::CSurface& source, in
 }  // namespace
 
 int RunThumbnail(const std::vector<std::string>& args) {
-    auto parsed = ParseArgs(args, {"--size"}, {});
-    if (auto* error = std::get_if<std::string>(&parsed)) {
-        return UsageError("thumbnail", *error);
+    auto parsed = ParseCommandArgs("thumbnail", kHelp, args, {"--size"}, {});
+    if (auto* status = std::get_if<int>(&parsed)) {
+        return *status;
     }
     const ParsedArgs& a = std::get<ParsedArgs>(parsed);
-    if (a.help) {
-        std::fputs(kHelp, stdout);
-        return kExitSound;
-    }
     if (a.positional.size() != 2) {
         return UsageError("thumbnail", "expected FILE OUT.png (see --help)");
     }

@@ -75,6 +75,21 @@ std::variant<ParsedArgs, std::string> ParseArgs(const std::vector<std::string>& 
     return parsed;
 }
 
+std::variant<ParsedArgs, int> ParseCommandArgs(std::string_view command, const char* help,
+                                               const std::vector<std::string>& args,
+                                               std::initializer_list<std::string_view> valued,
+                                               std::initializer_list<std::string_view> flags) {
+    auto parsed = ParseArgs(args, valued, flags);
+    if (auto* error = std::get_if<std::string>(&parsed)) {
+        return UsageError(command, *error);
+    }
+    if (std::get<ParsedArgs>(parsed).help) {
+        std::fputs(help, stdout);
+        return kExitSound;
+    }
+    return std::get<ParsedArgs>(std::move(parsed));
+}
+
 int UsageError(std::string_view command, std::string_view message) {
     std::fprintf(stderr, "velmora-tool %.*s: %.*s\nTry 'velmora-tool %.*s --help'.\n",
                  static_cast<int>(command.size()), command.data(), static_cast<int>(message.size()),

@@ -31,6 +31,12 @@ struct ParsedArgs {
 std::variant<ParsedArgs, std::string> ParseArgs(const std::vector<std::string>& args,
                                                 std::initializer_list<std::string_view> valued,
                                                 std::initializer_list<std::string_view> flags);
+// The arguments of `command` as ParseArgs reads them. A bad argument or a request for help is
+// answered here (the usage error on stderr, or `help` on stdout) and gives the exit status.
+std::variant<ParsedArgs, int> ParseCommandArgs(std::string_view command, const char* help,
+                                               const std::vector<std::string>& args,
+                                               std::initializer_list<std::string_view> valued,
+                                               std::initializer_list<std::string_view> flags);
 
 // Print "velmora-tool COMMAND: MESSAGE" to stderr and give the exit status (2 and 1).
 int UsageError(std::string_view command, std::string_view message);

@@ -18,15 +18,11 @@ constexpr char kHelp[] =
 }  // namespace
 
 int RunUnpack(const std::vector<std::string>& args) {
-    auto parsed = ParseArgs(args, {"-o"}, {});
-    if (auto* error = std::get_if<std::string>(&parsed)) {
-        return UsageError("unpack", *error);
+    auto parsed = ParseCommandArgs("unpack", kHelp, args, {"-o"}, {});
+    if (auto* status = std::get_if<int>(&parsed)) {
+        return *status;
     }
     const ParsedArgs& a = std::get<ParsedArgs>(parsed);
-    if (a.help) {
-        std::fputs(kHelp, stdout);
-        return kExitSound;
-    }
     if (a.positional.size() != 1 || !a.values.contains("-o")) {
         return UsageError("unpack", "expected PACKAGE and -o OUT.sav");
     }
