@@ -53,6 +53,15 @@ void Keep(const QImage& image, const QString& name) {
     }
 }
 
+// Keys reach the window only once it is on screen and has the focus.
+bool ShownAndActive(QWidget* window) {
+    if (!QTest::qWaitForWindowExposed(window)) {
+        return false;
+    }
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
 }  // namespace
 
 class WindowPlayerTest : public QObject {
@@ -87,9 +96,7 @@ class WindowPlayerTest : public QObject {
         app::CVelmoraApp application;
         QVERIFY(application.InitInstance({"velmora", "-Embedding", VELMORA_DEMO_WORK}));
         app::CMainFrame* frame = application.MainFrame();
-        QVERIFY(QTest::qWaitForWindowExposed(frame));
-        frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frame));
+        QVERIFY(ShownAndActive(frame));
         QCOMPARE(frame->windowTitle(), QString("demo - Velmora"));
         QCOMPARE(application.Core().Kind(), loader::MediaKind::Work);
         QTest::qWait(200);
@@ -123,9 +130,7 @@ class WindowPlayerTest : public QObject {
         app::CVelmoraApp application;
         QVERIFY(application.InitInstance({"velmora", "-Embedding", VELMORA_DEMO_WORK}));
         app::CMainFrame* frame = application.MainFrame();
-        QVERIFY(QTest::qWaitForWindowExposed(frame));
-        frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frame));
+        QVERIFY(ShownAndActive(frame));
         QTest::keyClick(frame->View(), Qt::Key_P);
         QTest::qWait(500);
         QVERIFY(application.Core().State().currentFrame > 4);
@@ -183,9 +188,7 @@ class WindowPlayerTest : public QObject {
         app::CVelmoraApp application;
         QVERIFY(application.InitInstance({"velmora", "-Embedding", picture}));
         app::CMainFrame* frame = application.MainFrame();
-        QVERIFY(QTest::qWaitForWindowExposed(frame));
-        frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frame));
+        QVERIFY(ShownAndActive(frame));
         QTest::qWait(200);
         QTest::keyClick(frame->View(), Qt::Key_F);
         app::CFullScreenDlg* full = frame->View()->FullScreenWindow();
