@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../package/table_test_support.h"
+#include "../render/bmp_file.h"
 #include "base/cp932.h"
 #include "package/key_script_writer.h"
 #include "package/object_data_writer.h"
@@ -40,7 +41,7 @@ class EngineCommands : public ::testing::Test {
         environment.speed = "10";
         environment.author = base::Utf8ToCp932("作者");
         work.environment = {{environment}};
-        std::vector<uint8_t> bmp = Bitmap(20, 10, kRed);
+        std::vector<uint8_t> bmp = render::testing::SolidBmp(20, 10, kRed);
         work.objects = {
             {{0, "bg", BackgroundColourData(0x00402010), std::string(kBackgroundColourKind), ""},
              {1, "red", bmp, "bmp", MotionSettings(0)}}};
@@ -53,35 +54,6 @@ class EngineCommands : public ::testing::Test {
         key.show = true;
         key.move = {x, 0};
         return VisualKeyLine(key);
-    }
-    static std::vector<uint8_t> Bitmap(int w, int h, uint32_t colour) {
-        std::vector<uint8_t> out = {'B', 'M'};
-        auto put = [&](uint32_t v, int n) {
-            for (int i = 0; i < n; ++i) {
-                out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-            }
-        };
-        int stride = (w * 3 + 3) & ~3;
-        put(54 + stride * h, 4);
-        put(0, 4);
-        put(54, 4);
-        put(40, 4);
-        put(w, 4);
-        put(h, 4);
-        put(1, 2);
-        put(24, 2);
-        for (int i = 0; i < 6; ++i) {
-            put(0, 4);
-        }
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                put(colour, 3);
-            }
-            for (int p = w * 3; p < stride; ++p) {
-                out.push_back(0);
-            }
-        }
-        return out;
     }
     fs::path Write(const std::string& name, const WorkContent& work) {
         Bytes table = EncodeTableFile(WorkTables(work));
@@ -249,8 +221,8 @@ TEST_F(EngineCommands, SeedAndTimeDecideTheRandomMoversAndTheClocks) {
     motion.speedMin = 100;
     motion.speedMax = 400;
     motion.items = 6;
-    work.objects->push_back(
-        {2, "balls", Bitmap(6, 6, 0x0000FF00), "bmp", RandomMotionSettings(motion)});
+    work.objects->push_back({2, "balls", render::testing::SolidBmp(6, 6, 0x0000FF00), "bmp",
+                             RandomMotionSettings(motion)});
     LogFont font;
     font.height = -16;
     font.faceName = "MS Gothic";
