@@ -103,14 +103,10 @@ std::shared_ptr<DecodedAudio> DecodedAudio::Open(std::shared_ptr<MediaBytes> byt
         return nullptr;
     AVFormatContext* format = decoder->demuxer->Context();
     const AVCodec* codec = nullptr;
-    const int index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (index < 0 || codec == nullptr) {
+    const int index = decoder->demuxer->SelectStream(Demuxer::StreamKind::Audio, &codec);
+    if (index < 0) {
         error = "no audio stream";
         return nullptr;
-    }
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
-        if (static_cast<int>(i) != index)
-            format->streams[i]->discard = AVDISCARD_ALL;
     }
     AVStream* stream = format->streams[index];
     decoder->codec = avcodec_alloc_context3(codec);

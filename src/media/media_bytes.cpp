@@ -151,6 +151,19 @@ std::unique_ptr<Demuxer> Demuxer::Open(std::shared_ptr<MediaBytes> bytes, std::s
     return demuxer;
 }
 
+int Demuxer::SelectStream(StreamKind kind, const AVCodec** codec) {
+    const AVMediaType type = kind == StreamKind::Audio ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_VIDEO;
+    *codec = nullptr;
+    const int index = av_find_best_stream(context_, type, -1, -1, codec, 0);
+    if (index < 0 || *codec == nullptr)
+        return -1;
+    for (unsigned i = 0; i < context_->nb_streams; ++i) {
+        if (static_cast<int>(i) != index)
+            context_->streams[i]->discard = AVDISCARD_ALL;
+    }
+    return index;
+}
+
 Demuxer::~Demuxer() {
     if (context_ != nullptr)
         avformat_close_input(&context_);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+struct AVCodec;
 struct AVFormatContext;
 struct AVIOContext;
 
@@ -46,6 +47,10 @@ class Demuxer {
     Demuxer(const Demuxer&) = delete;
     Demuxer& operator=(const Demuxer&) = delete;
     AVFormatContext* Context() const { return context_; }
+    // The index of the best stream of `kind`, its decoder in `codec`; every other stream is
+    // dropped, so that reading skips its packets. -1 when there is no such stream to decode.
+    enum class StreamKind { Audio, Video };
+    int SelectStream(StreamKind kind, const AVCodec** codec);
 
   private:
     Demuxer() = default;

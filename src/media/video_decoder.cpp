@@ -365,14 +365,10 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::shared_ptr<MediaBytes> byt
         return nullptr;
     AVFormatContext* format = s.demuxer->Context();
     const AVCodec* codec = nullptr;
-    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    if (index < 0 || codec == nullptr) {
+    const int index = s.demuxer->SelectStream(Demuxer::StreamKind::Video, &codec);
+    if (index < 0) {
         error = "no video stream";
         return nullptr;
-    }
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
-        if (static_cast<int>(i) != index)
-            format->streams[i]->discard = AVDISCARD_ALL;
     }
     AVStream* stream = format->streams[index];
     s.codec = avcodec_alloc_context3(codec);
