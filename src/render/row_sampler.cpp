@@ -32,6 +32,15 @@ inline void SampleOneByOne(std::uint32_t* __restrict dst, const std::uint32_t* _
     }
 }
 
+// Eight destination pixels from the window of eight source pixels at `base`.
+__attribute__((target("avx2"))) inline __m256i SampledBlock(const std::uint32_t* src,
+                                                            std::int32_t base,
+                                                            const std::int32_t* offsets) {
+    const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + base));
+    const __m256i order = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets));
+    return _mm256_permutevar8x32_epi32(window, order);
+}
+
 template <bool Keyed>
 __attribute__((target("avx2"))) void PermuteRow(
     std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, const std::int32_t* columns,
@@ -46,9 +55,7 @@ __attribute__((target("avx2"))) void PermuteRow(
             SampleOneByOne<Keyed>(dst, src, columns, 8 * b, 8 * b + 8, key);
             continue;
         }
-        const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + base));
-        const __m256i order = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + 8 * b));
-        __m256i v = _mm256_permutevar8x32_epi32(window, order);
+        __m256i v = SampledBlock(src, base, offsets + 8 * b);
         if constexpr (Keyed) {
             const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
             const __m256i transparent = _mm256_cmpeq_epi32(_mm256_and_si256(v, bits), keyBits);
@@ -79,9 +86,7 @@ __attribute__((target("avx2,avx512f,avx512vl"))) void PermuteRowMasked(
             SampleOneByOne<true>(dst, src, columns, 8 * b, 8 * b + 8, key);
             continue;
         }
-        const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + base));
-        const __m256i order = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + 8 * b));
-        const __m256i v = _mm256_permutevar8x32_epi32(window, order);
+        const __m256i v = SampledBlock(src, base, offsets + 8 * b);
         const __mmask8 opaque =
             _mm256_mask_cmpneq_epi32_mask(0xFF, _mm256_and_si256(v, bits), keyBits);
         _mm256_mask_storeu_epi32(out, opaque, v);
