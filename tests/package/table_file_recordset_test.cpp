@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "package/byte_order.h"
@@ -220,6 +221,63 @@ TEST(TableFileRecordset, ChangesLeaveTheExactLayout) {
         EXPECT_EQ(check.Open(dir / "t.sav", "Other"), kTableFound) << c.name;
         EXPECT_EQ(check.text, "nine") << c.name;
     }
+}
+
+// Records of pictures and movies are large: their area is not held in memory but read in blocks,
+// a field larger than a block straight from the file. Sizes around the block size (64 KiB) and
+// an ID order unlike the file order show any slip of offsets or any block kept past a change.
+TEST(TableFileRecordset, LargeRecordsReadAndChangeLikeSmallOnes) {
+    auto pattern = [](size_t size, int seed) {
+        std::string data(size, '\0');
+        for (size_t i = 0; i < size; ++i) {
+            data[i] = static_cast<char>((i * 7 + static_cast<size_t>(seed) * 13) % 251);
+        }
+        return data;
+    };
+    std::vector<Row> rows = {{4, "four", pattern(3000, 4)},   {1, "one", pattern(70000, 1)},
+                             {3, "three", pattern(65535, 3)}, {0, "zero", pattern(10, 0)},
+                             {2, "two", pattern(140000, 2)},  {5, "five", pattern(65520, 5)}};
+    auto walk = [&](Cursor& cursor, const std::vector<Row>& expected) {
+        std::vector<Row> sorted = expected;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const Row& a, const Row& b) { return a.id < b.id; });
+        size_t k = 0;
+        for (cursor.MoveFirst(); !cursor.IsEOF(); cursor.MoveNext(), ++k) {
+            ASSERT_LT(k, sorted.size());
+            EXPECT_EQ(cursor.id, sorted[k].id);
+            EXPECT_EQ(cursor.text, sorted[k].text) << sorted[k].id;
+            EXPECT_TRUE(AsText(cursor.data) == sorted[k].data) << sorted[k].id;
+        }
+        EXPECT_EQ(k, sorted.size());
+    };
+    TempFolder dir;
+    TableImage other = Table("Other", {{9, "nine", pattern(2000, 9)}});
+    Write(dir / "t.sav", {Table("T", rows), other});
+    Cursor cursor;
+    cursor.Open(dir / "t.sav");
+    walk(cursor, rows);
+
+    cursor.MoveFirst();
+    cursor.MoveNext();  // ID 1, the second record in the file
+    cursor.Edit();
+    cursor.text = "one, shorter";
+    cursor.data = ToBytes(pattern(500, 11));
+    cursor.Update();
+    rows[1] = {1, "one, shorter", pattern(500, 11)};
+    EXPECT_TRUE(FileBytes(dir / "t.sav") == EncodeTableFile({Table("T", rows), other}));
+    walk(cursor, rows);
+
+    cursor.MoveFirst();
+    cursor.MoveNext();
+    cursor.MoveNext();
+    cursor.MoveNext();  // ID 3
+    cursor.Delete();
+    rows.erase(rows.begin() + 2);
+    EXPECT_TRUE(FileBytes(dir / "t.sav") == EncodeTableFile({Table("T", rows), other}));
+    walk(cursor, rows);
+    Cursor check;
+    EXPECT_EQ(check.Open(dir / "t.sav", "Other"), kTableFound);
+    EXPECT_TRUE(AsText(check.data) == pattern(2000, 9));
 }
 
 TEST(TableFileRecordset, TheFirstRecordOfAnEmptyAreaBringsTheAreaTag) {
