@@ -50,14 +50,14 @@ uint32_t Colour(const json& object, const char* key, const std::string& where) {
     return static_cast<uint32_t>(Number(object, key, where, 0));
 }
 
-Bytes Data(const json& spec, const fs::path& folder, const std::string& where);
+Bytes Data(const json& dataJson, const fs::path& folder, const std::string& where);
 
-package::LogFont Font(const json& spec, const std::string& where) {
+package::LogFont Font(const json& dataJson, const std::string& where) {
     package::LogFont font;
-    if (!spec.contains("font")) {
+    if (!dataJson.contains("font")) {
         return font;
     }
-    const json& f = spec["font"];
+    const json& f = dataJson["font"];
     std::string at = where + ".font";
     font.height = Int(f, "height", at, font.height);
     font.width = Int(f, "width", at, font.width);
@@ -97,21 +97,21 @@ Bytes Hex(const std::string& text, const std::string& where) {
     return out;
 }
 
-Bytes PlainData(const json& spec, const fs::path& folder, const std::string& where) {
-    if (spec.contains("file")) {
-        return FileBytes(folder, spec["file"].get<std::string>(), where + ".file");
+Bytes PlainData(const json& dataJson, const fs::path& folder, const std::string& where) {
+    if (dataJson.contains("file")) {
+        return FileBytes(folder, dataJson["file"].get<std::string>(), where + ".file");
     }
-    if (spec.contains("text")) {
-        return package::ToBytes(Text(spec, "text", where));
+    if (dataJson.contains("text")) {
+        return package::ToBytes(Text(dataJson, "text", where));
     }
-    if (spec.contains("hex")) {
-        return Hex(spec["hex"].get<std::string>(), where + ".hex");
+    if (dataJson.contains("hex")) {
+        return Hex(dataJson["hex"].get<std::string>(), where + ".hex");
     }
-    if (spec.contains("colour")) {
-        return package::BackgroundColourData(Colour(spec, "colour", where));
+    if (dataJson.contains("colour")) {
+        return package::BackgroundColourData(Colour(dataJson, "colour", where));
     }
-    if (spec.contains("background")) {
-        const json& b = spec["background"];
+    if (dataJson.contains("background")) {
+        const json& b = dataJson["background"];
         std::string at = where + ".background";
         auto mode = static_cast<uint8_t>(Int(b, "displayMode", at, 0));
         uint32_t colour = Colour(b, "colour", at);
@@ -123,51 +123,51 @@ Bytes PlainData(const json& spec, const fs::path& folder, const std::string& whe
         }
         return package::BackgroundEmbeddedData(Data(b["data"], folder, at + ".data"), mode, colour);
     }
-    if (spec.contains("sequence")) {
-        if (!spec["sequence"].is_array()) {
+    if (dataJson.contains("sequence")) {
+        if (!dataJson["sequence"].is_array()) {
             Fail(where + ".sequence", "must be an array of data");
         }
-        bool compress = spec.value("compressEntries", false);
+        bool compress = dataJson.value("compressEntries", false);
         std::vector<Bytes> entries;
-        for (size_t i = 0; i < spec["sequence"].size(); ++i) {
-            Bytes entry =
-                Data(spec["sequence"][i], folder, where + ".sequence[" + std::to_string(i) + "]");
+        for (size_t i = 0; i < dataJson["sequence"].size(); ++i) {
+            Bytes entry = Data(dataJson["sequence"][i], folder,
+                               where + ".sequence[" + std::to_string(i) + "]");
             entries.push_back(compress && !entry.empty() ? package::CompressedSequenceEntry(entry)
                                                          : entry);
         }
         return package::SequenceBlob(entries);
     }
-    if (spec.contains("textObject")) {
-        const json& t = spec["textObject"];
+    if (dataJson.contains("textObject")) {
+        const json& t = dataJson["textObject"];
         std::string at = where + ".textObject";
         return package::TextObjectData(Font(t, at), Colour(t, "textColour", at),
                                        Colour(t, "backColour", at), Text(t, "text", at));
     }
-    if (spec.contains("clock")) {
-        const json& c = spec["clock"];
+    if (dataJson.contains("clock")) {
+        const json& c = dataJson["clock"];
         std::string at = where + ".clock";
         return package::ClockObjectData(Font(c, at), Colour(c, "textColour", at),
                                         Colour(c, "backColour", at), Int(c, "format", at, 0));
     }
-    if (spec.empty()) {
+    if (dataJson.empty()) {
         return {};
     }
     Fail(where, "expected file, text, hex, colour, background, sequence, textObject or clock");
 }
 
-Bytes Data(const json& spec, const fs::path& folder, const std::string& where) {
-    if (!spec.is_object()) {
+Bytes Data(const json& dataJson, const fs::path& folder, const std::string& where) {
+    if (!dataJson.is_object()) {
         Fail(where, "must be an object");
     }
-    Bytes data = PlainData(spec, folder, where);
-    if (spec.contains("compress")) {
-        const json& compress = spec["compress"];
+    Bytes data = PlainData(dataJson, folder, where);
+    if (dataJson.contains("compress")) {
+        const json& compress = dataJson["compress"];
         if (compress.is_boolean()) {
             if (compress.get<bool>()) {
                 data = package::CompressedObjectData(data);
             }
         } else {
-            int level = Int(spec, "compress", where, 6);
+            int level = Int(dataJson, "compress", where, 6);
             if (level < 0 || level > 9) {
                 Fail(where + ".compress", "must be true, false or a level 0..9");
             }
