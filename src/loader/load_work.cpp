@@ -3,6 +3,7 @@
 #include <new>
 #include <variant>
 
+#include "base/file_time.h"
 #include "base/path.h"
 #include "base/work_folder.h"
 #include "loader/media_file_loaders.h"
@@ -220,6 +221,9 @@ LoadOutcome LoadWork(const fs::path& path, TimelineState& timeline, Scene& scene
     scene.work = WorkInfo{};
     fs::path tableFile;
     std::optional<WorkingCopy> copy;
+    // The package's time when its cache was found current or made; the load's changes to the
+    // cache are kept current against it.
+    std::optional<int64_t> cachedPackageTime;
     if (IsPackage(path)) {
         fs::path workFolder = settings.package.workFolder;
         if (workFolder.empty()) {
@@ -245,6 +249,10 @@ LoadOutcome LoadWork(const fs::path& path, TimelineState& timeline, Scene& scene
         }
         tableFile = table.tableFile;
         scene.work.tableFile = tableFile;
+        auto packageTime = base::FileModifiedSeconds(path);
+        if (packageTime && package::IsCacheCurrent(path, tableFile)) {
+            cachedPackageTime = packageTime;
+        }
     } else {
         // The user's own table file: everything the load writes goes to a private copy.
         std::error_code error;
@@ -273,7 +281,11 @@ LoadOutcome LoadWork(const fs::path& path, TimelineState& timeline, Scene& scene
     std::error_code absoluteError;
     scene.context.paths.besideFolder = fs::absolute(path, absoluteError).parent_path();
     try {
-        return LoadTables(path, tableFile, timeline, scene, settings);
+        LoadOutcome loaded = LoadTables(path, tableFile, timeline, scene, settings);
+        if (cachedPackageTime && loaded.Loaded()) {
+            package::KeepCacheCurrent(path, *cachedPackageTime, tableFile);
+        }
+        return loaded;
     } catch (const package::TableFileError& error) {
         // A damaged Work fails its own load; the program goes on. Failures of the file system
         // itself end it, as a platform error does.

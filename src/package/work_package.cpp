@@ -175,6 +175,13 @@ bool IsCacheCurrent(const fs::path& package, const fs::path& cache) {
     return CacheMatches(package, base::FileModifiedSeconds(package), cache);
 }
 
+void KeepCacheCurrent(const fs::path& package, int64_t packageTime, const fs::path& cache) {
+    if (base::FileModifiedSeconds(package) == packageTime &&
+        ReadSmallFile(IdentityFile(cache)) == IdentityOf(package)) {
+        base::SetFileModifiedSeconds(cache, packageTime);
+    }
+}
+
 std::optional<base::Fatal> CheckPackage(const fs::path& path, const PackageSettings& settings) {
     RandomAccessFile file;
     if (!file.Open(path, RandomAccessFile::Mode::Read)) {

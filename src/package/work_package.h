@@ -72,6 +72,12 @@ std::filesystem::path CacheFileFor(const std::filesystem::path& package,
 // True when `cache` exists, has the package's modification time and was made from this package
 // (same full path and size).
 bool IsCacheCurrent(const std::filesystem::path& package, const std::filesystem::path& cache);
+// A load writes its changes (renumbered IDs, deleted records, the display mode text) into the
+// cache, and writing moves the cache's modification time. Stamping it again with the package's
+// time keeps those changes for the next open instead of extracting again; nothing is stamped
+// when the package changed since `packageTime` or the cache was not made from it.
+void KeepCacheCurrent(const std::filesystem::path& package, int64_t packageTime,
+                      const std::filesystem::path& cache);
 
 // The corrupt-package message (UTF-8) naming the running program.
 std::string CorruptPackageMessage(const std::filesystem::path& programPath);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "base/file_time.h"
+
 #include "engine_fixture.h"
 #include "package/table_sections.h"
+#include "package/work_package.h"
 
 namespace velmora::player {
 namespace {
@@ -112,6 +115,8 @@ TEST(EngineWork, UnusableRecordsAreDeletedFromTheCacheAndPassesRestart) {
     TempFolder folder;
     std::filesystem::path spv = folder / "records.spv";
     WriteWork(spv, WorkWithUnusableRecords());
+    // A package time long past: the load's writes to the cache are surely in another second.
+    ASSERT_TRUE(base::SetFileModifiedSeconds(spv, 1000000000));
     HeadlessPlayer player(ModesFor(160, 120));
     OpenOutcome opened = player.Open(spv.string());
     ASSERT_TRUE(opened.opened) << opened.message;
@@ -134,6 +139,9 @@ TEST(EngineWork, UnusableRecordsAreDeletedFromTheCacheAndPassesRestart) {
     std::filesystem::path cache = scene.work.tableFile;
     EXPECT_EQ(CountRecords(cache, true), 3);
     EXPECT_EQ(CountRecords(cache, false), 1);
+    // Counting opened the sections, which renumbered the IDs the deletions left, as a load does;
+    // the cache stays current as after a load.
+    package::KeepCacheCurrent(spv, 1000000000, cache);
 
     // The second open reads the cache as it was left: nothing to delete, nothing extracted, and
     // its IDs are 0 ... n-1 already, so not a byte of it changes. Right after the load (before

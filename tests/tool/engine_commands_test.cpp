@@ -8,6 +8,7 @@
 #include "../package/table_test_support.h"
 #include "../render/bmp_file.h"
 #include "base/cp932.h"
+#include "base/file_time.h"
 #include "package/key_script_writer.h"
 #include "package/object_data_writer.h"
 #include "package/work_words.h"
@@ -122,6 +123,8 @@ TEST_F(EngineCommands, InfoTellsWhatTheLoadMadeAndDumpSeesTheDeletions) {
     work.objects->push_back({7, "lost", ToBytes(std::string("C:\\gone\\x.bmp") + '\0'), "bmp", ""});
     work.world->push_back({5, "ghost", "nobody", "", Show(1, 0), {}});
     fs::path spv = Write("records.spv", work);
+    // A package time long past: the load's writes to the cache are surely in another second.
+    ASSERT_TRUE(velmora::base::SetFileModifiedSeconds(spv, 1000000000));
     Result r = Tool({"info", spv.string(), "--json", "--modes", "160x120x32"});
     ASSERT_EQ(r.status, 0) << r.err;
     json info = json::parse(r.out);
