@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../media/clip_maker.h"
 #include "engine_fixture.h"
 #include "loader/media_file_loaders.h"
+#include "platform/wav_header.h"
 
 namespace velmora::player {
 namespace {
@@ -12,28 +15,10 @@ using loader::load_result::kContentReplaced;
 
 // A WAV file of `ms` milliseconds of silence: 8000 Hz, 16-bit mono.
 std::vector<uint8_t> SilentWav(int ms) {
-    uint32_t samples = static_cast<uint32_t>(ms) * 8;
-    std::vector<uint8_t> out;
-    auto put = [&](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) {
-            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        }
-    };
-    auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
-    tag("RIFF");
-    put(36 + samples * 2, 4);
-    tag("WAVE");
-    tag("fmt ");
-    put(16, 4);
-    put(1, 2);
-    put(1, 2);
-    put(8000, 4);
-    put(16000, 4);
-    put(2, 2);
-    put(16, 2);
-    tag("data");
-    put(samples * 2, 4);
-    out.resize(out.size() + samples * 2, 0);
+    uint32_t dataBytes = static_cast<uint32_t>(ms) * 8 * 2;
+    auto header = platform::WavHeader({platform::kWavPcm, 1, 8000, 16}, dataBytes);
+    std::vector<uint8_t> out(header.size() + dataBytes, 0);
+    std::copy(header.begin(), header.end(), out.begin());
     return out;
 }
 
