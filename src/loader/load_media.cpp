@@ -27,6 +27,8 @@ void OpenTempFileList() {
 LoadOutcome LoadMedia(MediaKind kind, const std::filesystem::path& path, TimelineState& timeline,
                       Scene& scene, const LoadSettings& settings) {
     OpenTempFileList();
+    scene.BeginBudget(settings.memoryBudgetBytes != 0 ? settings.memoryBudgetBytes
+                                                      : base::MemoryBudget::DefaultLimit());
     switch (kind) {
         case MediaKind::Work:
             return LoadWork(path, timeline, scene, settings);

@@ -35,6 +35,8 @@ struct LoadSettings {
     // "GraphicFilesSubFolder": a slideshow takes the subfolders too.
     bool withSubfolders = true;
     package::PackageSettings package;
+    // The bytes of decoded content one medium may hold; 0 takes MemoryBudget::DefaultLimit().
+    std::uint64_t memoryBudgetBytes = 0;
 };
 
 // The result of a load. `message` (UTF-8) is what the user is to be shown, if anything; a

@@ -20,6 +20,13 @@ void Scene::DeleteItemsAndTracks() {
     }
 }
 
+void Scene::BeginBudget(std::uint64_t limitBytes) {
+    if (!budget || (items.empty() && tracks.empty() && !background)) {
+        budget = std::make_unique<base::MemoryBudget>(limitBytes);
+    }
+    context.budget = budget.get();
+}
+
 void Scene::SyncContext(const TimelineState& timeline) {
     context.msPerFrame = timeline.msPerFrame;
     context.contentWidth = timeline.contentWidth;

@@ -37,6 +37,8 @@ struct Scene {
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
+    // Declared first so that it outlives every reservation the objects below hold on it.
+    std::unique_ptr<base::MemoryBudget> budget;
     scene::SceneContext context;
     std::unique_ptr<render::CSurface> canvas;
     std::vector<std::unique_ptr<scene::CSceneObject>> items;
@@ -53,6 +55,9 @@ struct Scene {
     scene::CSceneObject* FindItem(const std::string& name) const;
     // Deletes the items and the tracks, each from the last to the first.
     void DeleteItemsAndTracks();
+    // A new budget of `limitBytes` for the medium about to load. The budget in use stays while
+    // objects that may hold reservations on it are still there.
+    void BeginBudget(std::uint64_t limitBytes);
     // Hands the objects what they read of the timeline.
     void SyncContext(const TimelineState& timeline);
 };

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "base/memory_budget.h"
 #include "base/random.h"
 #include "base/windows_path.h"
 
@@ -27,6 +28,9 @@ struct SceneContext {
     base::WindowsPathOptions paths;
     // The running program's own file: an embedded screen saver is written beside its name.
     std::filesystem::path programPath;
+    // The decoded content of this Work counts against it (not owned; none: unbounded). Movies
+    // and sounds opened by the objects reserve their buffers here too.
+    base::MemoryBudget* budget = nullptr;
 
     base::CRandom& Random() const { return random ? *random : base::ProcessRandom(); }
 };
