@@ -8,8 +8,15 @@ FUZZ_SECONDS ?= 60
 
 all: build
 
+# The groups of scripts/install-deps each target needs; a target's groups reach its prerequisites.
+DEPS = build
+run: DEPS = build run
+check check-sanitize: DEPS = build run check
+bench: DEPS = build run bench
+fuzz: DEPS = build fuzz
+
 deps:
-	@scripts/install-deps
+	@scripts/install-deps $(DEPS)
 
 configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
