@@ -1,6 +1,7 @@
 #include "package/key_script_writer.h"
 
-#include <charconv>
+#include <algorithm>
+#include <clocale>
 #include <cstdio>
 
 namespace velmora::package {
@@ -12,12 +13,15 @@ std::string Format(const char* format, auto... values) {
     return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
-// Fixed-point digits without the process locale's decimal separator.
+// Fixed-point digits with a '.' whatever the process locale's decimal separator is.
 std::string Fixed(double value, int precision) {
-    char buffer[400];
-    auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
-    return std::string(buffer, result.ptr);
+    char buffer[400];  // the largest double has 309 digits before the point
+    int n = std::snprintf(buffer, sizeof buffer, "%.*f", precision, value);
+    std::string digits(buffer, n > 0 ? std::min<size_t>(n, sizeof buffer - 1) : 0);
+    if (const char* point = std::localeconv()->decimal_point; point && *point && *point != '.') {
+        std::replace(digits.begin(), digits.end(), *point, '.');
+    }
+    return digits;
 }
 
 std::string Pair(const char* name, const std::pair<double, double>& values) {
