@@ -16,6 +16,9 @@ namespace velmora::media {
 namespace {
 
 constexpr std::int64_t kPrerollUs = 200000;
+// Output frames converted at a time. A frame of a sound at a very low rate becomes many output
+// samples; they are made a piece at a time, the rest of the input waiting in the resampler.
+constexpr std::size_t kConvertFrames = 4096;
 
 }  // namespace
 
@@ -42,21 +45,24 @@ struct DecodedAudio::Decoder {
         av_channel_layout_uninit(&inLayout);
     }
 
-    // False when uncompressed samples stop well before the stated length: a file cut short,
-    // whose header promises more than there is. (Compressed lengths are estimates anyway.)
-    bool HoldsPcmFor(std::int64_t ms, std::int64_t fileSize) {
+    // The length in ms of the uncompressed samples the file really holds from its first packet
+    // on, or -1 when the codec is compressed (its length is an estimate anyway) or the file
+    // holds no packet at all (-2). A header may promise more than a file cut short has.
+    std::int64_t PcmHeldMs(std::int64_t fileSize) {
         const AVCodecParameters& p = *demuxer->Context()->streams[streamIndex]->codecpar;
         const int bits = av_get_bits_per_sample(static_cast<AVCodecID>(p.codec_id));
         if (bits <= 0 || p.sample_rate <= 0 || p.ch_layout.nb_channels <= 0)
-            return true;
+            return -1;
         if (av_read_frame(demuxer->Context(), packet) < 0)
-            return false;
+            return -2;
         const std::int64_t start = packet->pos;
         av_packet_unref(packet);
         if (start < 0 || fileSize <= 0)
-            return true;
-        const double needed = ms / 1000.0 * p.sample_rate * p.ch_layout.nb_channels * bits / 8.0;
-        return static_cast<double>(fileSize - start) >= needed * 0.9;
+            return -1;
+        const double bytesPerSecond =
+            static_cast<double>(p.sample_rate) * p.ch_layout.nb_channels * bits / 8.0;
+        return static_cast<std::int64_t>(static_cast<double>(fileSize - start) * 1000.0 /
+                                         bytesPerSecond);
     }
 
     bool SetUpResampler(const AVFrame& f, int rate) {
@@ -95,7 +101,8 @@ struct DecodedAudio::Decoder {
 };
 
 std::shared_ptr<DecodedAudio> DecodedAudio::Open(std::shared_ptr<MediaBytes> bytes, int sampleRate,
-                                                 std::int64_t originUs, std::string& error) {
+                                                 std::int64_t originUs, std::string& error,
+                                                 base::MemoryBudget* budget) {
     auto decoder = std::make_unique<Decoder>();
     const std::int64_t fileSize = bytes->Size();
     decoder->demuxer = Demuxer::Open(std::move(bytes), error);
@@ -138,12 +145,24 @@ std::shared_ptr<DecodedAudio> DecodedAudio::Open(std::shared_ptr<MediaBytes> byt
     } else if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
         audio->durationMs_ = format->duration / 1000;
     }
-    if (!decoder->HoldsPcmFor(audio->durationMs_, fileSize)) {
-        error = "the sound ends before its stated length";
+    // A file cut short plays what it holds, and is as long as that.
+    const std::int64_t heldMs = decoder->PcmHeldMs(fileSize);
+    if (heldMs == -2) {
+        error = "the sound holds no samples";
         return nullptr;
     }
-    audio->capacity_ = static_cast<std::size_t>(sampleRate / 2);
+    if (heldMs >= 0 && audio->durationMs_ > heldMs)
+        audio->durationMs_ = heldMs;
+    audio->capacity_ = static_cast<std::size_t>(std::max(sampleRate / 2, 1));
+    // The ring and the conversion buffer are all the samples a sound holds, whatever its rate.
+    audio->reservation_ = base::BudgetReservation(
+        budget, (audio->capacity_ + kConvertFrames) * 2 * sizeof(float));
+    if (!audio->reservation_.Held()) {
+        error = "the sound's buffers pass the memory budget";
+        return nullptr;
+    }
     audio->ring_.assign(audio->capacity_ * 2, 0.0f);
+    decoder->converted.resize(kConvertFrames * 2);
     audio->decoder_ = std::move(decoder);
     audio->thread_ = std::thread([raw = audio.get()] { raw->Run(); });
     return audio;
@@ -223,13 +242,13 @@ std::size_t DecodedAudio::Pull(float* out, std::size_t frames, bool mayWait) {
     return n;
 }
 
-void DecodedAudio::Push(const float* stereo, std::size_t frames, std::int64_t at,
+bool DecodedAudio::Push(const float* stereo, std::size_t frames, std::int64_t at,
                         std::uint64_t generation) {
     std::unique_lock lock(mutex_);
     // The decoder's first samples after a seek may start before or after the target.
     const std::int64_t expected = playFrame_ + static_cast<std::int64_t>(count_);
     if (generation != generation_)
-        return;
+        return false;
     if (at < expected) {
         const std::int64_t skip = std::min<std::int64_t>(expected - at, frames);
         stereo += 2 * skip;
@@ -246,7 +265,7 @@ void DecodedAudio::Push(const float* stereo, std::size_t frames, std::int64_t at
         changed_.wait(lock,
                       [&] { return quit_ || generation != generation_ || count_ < capacity_; });
         if (quit_ || generation != generation_)
-            return;
+            return false;
         const std::size_t tail = (head_ + count_) % capacity_;
         const std::size_t part = std::min({frames, capacity_ - count_, capacity_ - tail});
         std::memcpy(ring_.data() + 2 * tail, stereo, part * 2 * sizeof(float));
@@ -255,6 +274,7 @@ void DecodedAudio::Push(const float* stereo, std::size_t frames, std::int64_t at
         frames -= part;
         changed_.notify_all();
     }
+    return true;
 }
 
 void DecodedAudio::Run() {
@@ -326,19 +346,28 @@ void DecodedAudio::Run() {
             }
             if (!d.SetUpResampler(*d.frame, rate_))
                 continue;
-            const int room = swr_get_out_samples(d.resampler, d.frame->nb_samples);
-            if (room <= 0)
-                continue;
-            d.converted.resize(static_cast<std::size_t>(room) * 2);
             auto* outPlanes = reinterpret_cast<std::uint8_t*>(d.converted.data());
-            const int got = swr_convert(d.resampler, &outPlanes, room,
-                                        const_cast<const std::uint8_t**>(d.frame->extended_data),
-                                        d.frame->nb_samples);
+            const auto** input = const_cast<const std::uint8_t**>(d.frame->extended_data);
+            int inputSamples = d.frame->nb_samples;
+            bool overtaken = false;
+            while (true) {
+                const int got = swr_convert(d.resampler, &outPlanes,
+                                            static_cast<int>(kConvertFrames), input, inputSamples);
+                inputSamples = 0;  // what did not fit waits in the resampler
+                if (got <= 0)
+                    break;
+                if (!Push(d.converted.data(), static_cast<std::size_t>(got), nextFrame,
+                          generation)) {
+                    overtaken = true;
+                    break;
+                }
+                nextFrame += got;
+                if (got < static_cast<int>(kConvertFrames))
+                    break;
+            }
             av_frame_unref(d.frame);
-            if (got <= 0)
-                continue;
-            Push(d.converted.data(), static_cast<std::size_t>(got), nextFrame, generation);
-            nextFrame += got;
+            if (overtaken)
+                break;
         }
         if (code < 0) {
             std::lock_guard lock(mutex_);

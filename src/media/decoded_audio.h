@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/memory_budget.h"
 #include "media/audio_track.h"
 #include "media/media_bytes.h"
 
@@ -19,9 +20,10 @@ class DecodedAudio : public AudioTrack {
   public:
     // `originUs` is the stream time (microseconds, FFmpeg's time base) of position 0; a negative
     // value takes the stream's own start. nullptr with `error` set when the bytes hold no audio
-    // that FFmpeg can decode.
+    // that FFmpeg can decode, or when its buffers do not fit in `budget` (when given).
     static std::shared_ptr<DecodedAudio> Open(std::shared_ptr<MediaBytes> bytes, int sampleRate,
-                                              std::int64_t originUs, std::string& error);
+                                              std::int64_t originUs, std::string& error,
+                                              base::MemoryBudget* budget = nullptr);
     ~DecodedAudio() override;
 
     // Length of the stream in ms (0 when unknown).
@@ -40,11 +42,12 @@ class DecodedAudio : public AudioTrack {
     DecodedAudio() = default;
     void Run();
     // Pushes converted samples that start at output frame `at`; false when a seek overtook them.
-    void Push(const float* stereo, std::size_t frames, std::int64_t at, std::uint64_t generation);
+    bool Push(const float* stereo, std::size_t frames, std::int64_t at, std::uint64_t generation);
 
     std::unique_ptr<Decoder> decoder_;
     int rate_ = 48000;
     std::int64_t durationMs_ = 0;
+    base::BudgetReservation reservation_;
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;

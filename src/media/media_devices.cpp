@@ -9,7 +9,7 @@ std::uint32_t MidiOutCount() {
 }
 
 MediaDevices& ProcessMediaDevices() {
-    static MediaDevices devices{1, MidiOutCount()};
+    static MediaDevices devices{1, MidiOutCount(), 1};
     return devices;
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstring>
 
 #include "media/midi_normaliser.h"
 
@@ -27,48 +29,46 @@ struct MidiAudio::Synth {
     fluid_synth_t* synth = nullptr;
     fluid_player_t* player = nullptr;
     ~Synth() {
-        if (player != nullptr)
-            delete_fluid_player(player);
+        DropPlayer();
         if (synth != nullptr)
             delete_fluid_synth(synth);
         if (settings != nullptr)
             delete_fluid_settings(settings);
     }
+    void DropPlayer() {
+        if (player != nullptr) {
+            fluid_player_stop(player);
+            delete_fluid_player(player);
+        }
+        player = nullptr;
+    }
 };
 
 std::shared_ptr<MidiAudio> MidiAudio::Open(const std::vector<std::uint8_t>& midi,
                                            const std::filesystem::path& soundFont, int sampleRate,
-                                           std::int64_t lengthMs, std::string& error) {
-    QuietFluidSynth();
+                                           std::string& error, base::MemoryBudget* budget) {
     std::shared_ptr<MidiAudio> audio(new MidiAudio);
-    audio->synth_ = std::make_unique<Synth>();
-    Synth& s = *audio->synth_;
-    s.settings = new_fluid_settings();
-    if (s.settings == nullptr) {
-        error = "no synthesizer settings";
-        return nullptr;
-    }
-    fluid_settings_setnum(s.settings, "synth.sample-rate", sampleRate);
-    fluid_settings_setstr(s.settings, "player.timing-source", "sample");
-    fluid_settings_setint(s.settings, "synth.lock-memory", 0);
-    s.synth = new_fluid_synth(s.settings);
-    if (s.synth == nullptr || fluid_synth_sfload(s.synth, soundFont.c_str(), 1) == FLUID_FAILED) {
-        error = "the SoundFont cannot be loaded";
-        return nullptr;
-    }
     audio->midi_ = NormaliseMidi(midi.data(), midi.size());  // FluidSynth reads the song from here
-    s.player = new_fluid_player(s.synth);
-    if (s.player == nullptr || audio->midi_.empty() ||
-        fluid_player_add_mem(s.player, audio->midi_.data(), audio->midi_.size()) != FLUID_OK ||
-        fluid_player_play(s.player) != FLUID_OK) {
+    if (audio->midi_.empty() || !audio->tempo_.Read(audio->midi_.data(), audio->midi_.size())) {
         error = "not a playable MIDI file";
         return nullptr;
     }
+    audio->soundFont_ = soundFont;
     audio->rate_ = sampleRate;
-    const std::int64_t songFrames = std::max<std::int64_t>(lengthMs, 0) * sampleRate / 1000;
-    audio->maxFrames_ = static_cast<std::size_t>(
-        std::min<std::int64_t>(songFrames + std::int64_t{kTailSeconds} * sampleRate,
-                               std::int64_t{kMaxMidiSeconds} * sampleRate));
+    audio->songMs_ = audio->tempo_.LengthMs();
+    audio->endFrame_ =
+        (audio->songMs_ + std::int64_t{kTailSeconds} * 1000) * sampleRate / 1000;
+    audio->capacity_ = static_cast<std::size_t>(std::max(sampleRate * kAheadMs / 1000, 1024));
+    // The ring, and the synthesizer's copy of the SoundFont once it plays.
+    std::error_code ignored;
+    const auto fontBytes = std::filesystem::file_size(soundFont, ignored);
+    audio->reservation_ = base::BudgetReservation(
+        budget, audio->capacity_ * 2 * sizeof(float) + (ignored ? 0 : fontBytes));
+    if (!audio->reservation_.Held()) {
+        error = "the synthesizer passes the memory budget";
+        return nullptr;
+    }
+    audio->ring_.assign(audio->capacity_ * 2, 0.0f);
     audio->thread_ = std::thread([raw = audio.get()] { raw->Run(); });
     return audio;
 }
@@ -83,31 +83,97 @@ MidiAudio::~MidiAudio() {
         thread_.join();
 }
 
+bool MidiAudio::PlaceSynth(std::int64_t frame) {
+    if (!synth_) {
+        QuietFluidSynth();
+        synth_ = std::make_unique<Synth>();
+        Synth& s = *synth_;
+        s.settings = new_fluid_settings();
+        if (s.settings == nullptr)
+            return false;
+        fluid_settings_setnum(s.settings, "synth.sample-rate", rate_);
+        fluid_settings_setstr(s.settings, "player.timing-source", "sample");
+        fluid_settings_setint(s.settings, "synth.lock-memory", 0);
+        s.synth = new_fluid_synth(s.settings);
+        if (s.synth == nullptr ||
+            fluid_synth_sfload(s.synth, soundFont_.c_str(), 1) == FLUID_FAILED) {
+            return false;
+        }
+    }
+    Synth& s = *synth_;
+    if (s.synth == nullptr)
+        return false;
+    // A new player reads the song from its start: the programs and controllers before the
+    // target tick are applied, its notes are not, and nothing of the old place sounds on.
+    s.DropPlayer();
+    fluid_synth_system_reset(s.synth);
+    s.player = new_fluid_player(s.synth);
+    if (s.player == nullptr ||
+        fluid_player_add_mem(s.player, midi_.data(), midi_.size()) != FLUID_OK ||
+        fluid_player_play(s.player) != FLUID_OK) {
+        return false;
+    }
+    const std::uint64_t tick = tempo_.TickAt(frame * 1000 / rate_);
+    if (tick > 0)
+        fluid_player_seek(s.player, static_cast<int>(std::min<std::uint64_t>(tick, INT_MAX)));
+    return true;
+}
+
 void MidiAudio::Run() {
-    constexpr int kBlock = 1024;
-    std::int16_t block[kBlock * 2];
+    constexpr std::size_t kBlock = 512;
+    float block[kBlock * 2];
+    std::int64_t synthFrame = 0;  // output frame of the next sample synthesized
+    std::uint64_t generation = 0;
     while (true) {
+        std::size_t room = 0;
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] {
+                return quit_ || (wanted_ && (seekPending_ || (!done_ && count_ < capacity_)));
+            });
             if (quit_)
                 return;
-            if (samples_.size() / 2 >= maxFrames_ ||
-                fluid_player_get_status(synth_->player) != FLUID_PLAYER_PLAYING) {
-                done_ = true;
-                changed_.notify_all();
-                return;
+            if (seekPending_) {
+                seekPending_ = false;
+                done_ = false;
+                generation = generation_;
+                synthFrame = playFrame_;
+                lock.unlock();
+                const bool placed = PlaceSynth(synthFrame);
+                lock.lock();
+                if (!placed && generation == generation_) {
+                    done_ = true;
+                    changed_.notify_all();
+                }
+                continue;
             }
+            generation = generation_;
+            room = capacity_ - count_;
         }
-        if (fluid_synth_write_s16(synth_->synth, kBlock, block, 0, 2, block, 1, 2) != FLUID_OK) {
+        const bool playing = fluid_player_get_status(synth_->player) == FLUID_PLAYER_PLAYING;
+        const std::int64_t left = endFrame_ - synthFrame;
+        const std::size_t n = static_cast<std::size_t>(
+            std::clamp<std::int64_t>(left, 0, static_cast<std::int64_t>(std::min(room, kBlock))));
+        if (n == 0 || !playing ||
+            fluid_synth_write_float(synth_->synth, static_cast<int>(n), block, 0, 2, block, 1,
+                                    2) != FLUID_OK) {
             std::lock_guard lock(mutex_);
-            done_ = true;
+            if (generation == generation_)
+                done_ = true;
             changed_.notify_all();
-            return;
+            continue;
         }
         std::lock_guard lock(mutex_);
-        if (samples_.capacity() == 0)
-            samples_.reserve(std::min<std::size_t>(maxFrames_, 1u << 22) * 2);
-        samples_.insert(samples_.end(), block, block + kBlock * 2);
+        if (generation != generation_)
+            continue;  // a seek overtook what was just made
+        for (std::size_t done = 0; done < n;) {
+            const std::size_t tail = (head_ + count_) % capacity_;
+            const std::size_t part = std::min(n - done, capacity_ - tail);
+            std::memcpy(ring_.data() + 2 * tail, block + 2 * done, part * 2 * sizeof(float));
+            count_ += part;
+            done += part;
+        }
+        synthFrame += static_cast<std::int64_t>(n);
         changed_.notify_all();
     }
 }
@@ -116,25 +182,34 @@ std::size_t MidiAudio::Pull(float* out, std::size_t frames, bool mayWait) {
     std::unique_lock lock(mutex_);
     if (!running_)
         return 0;
-    const auto available = [&] { return static_cast<std::int64_t>(samples_.size() / 2) - frame_; };
     if (mayWait) {
         changed_.wait_for(lock, std::chrono::seconds(10), [&] {
-            return quit_ || done_ || available() >= static_cast<std::int64_t>(frames);
+            return quit_ || !running_ || (!seekPending_ && (count_ >= frames || done_));
         });
+        if (!running_)
+            return 0;
     }
-    const std::size_t n =
-        static_cast<std::size_t>(std::clamp<std::int64_t>(available(), 0, frames));
-    const std::int16_t* in = samples_.data() + 2 * frame_;
-    constexpr float kScale = 1.0f / 32768.0f;
-    for (std::size_t i = 0; i < 2 * n; ++i)
-        out[i] = in[i] * kScale;
-    frame_ += static_cast<std::int64_t>(n);
+    const std::size_t n = std::min(frames, count_);
+    for (std::size_t done = 0; done < n;) {
+        const std::size_t part = std::min(n - done, capacity_ - head_);
+        std::memcpy(out + 2 * done, ring_.data() + 2 * head_, part * 2 * sizeof(float));
+        head_ = (head_ + part) % capacity_;
+        done += part;
+    }
+    count_ -= n;
+    playFrame_ += static_cast<std::int64_t>(n);
+    lock.unlock();
+    changed_.notify_all();
     return n;
 }
 
 void MidiAudio::Start() {
-    std::lock_guard lock(mutex_);
-    running_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        running_ = true;
+        wanted_ = true;
+    }
+    changed_.notify_all();
 }
 
 void MidiAudio::Stop() {
@@ -148,18 +223,26 @@ bool MidiAudio::Running() const {
 }
 
 void MidiAudio::Seek(std::int64_t ms) {
-    std::lock_guard lock(mutex_);
-    frame_ = std::clamp<std::int64_t>(ms * rate_ / 1000, 0, static_cast<std::int64_t>(maxFrames_));
+    {
+        std::lock_guard lock(mutex_);
+        ++generation_;
+        seekPending_ = true;
+        playFrame_ = std::clamp<std::int64_t>(ms * rate_ / 1000, 0, endFrame_);
+        head_ = 0;
+        count_ = 0;
+        done_ = false;
+    }
+    changed_.notify_all();
 }
 
 std::int64_t MidiAudio::PositionMs() const {
     std::lock_guard lock(mutex_);
-    return frame_ * 1000 / rate_;
+    return playFrame_ * 1000 / rate_;
 }
 
 bool MidiAudio::Ended() const {
     std::lock_guard lock(mutex_);
-    return done_ && frame_ >= static_cast<std::int64_t>(samples_.size() / 2);
+    return done_ && count_ == 0 && !seekPending_;
 }
 
 }  // namespace velmora::media

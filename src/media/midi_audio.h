@@ -9,26 +9,37 @@
 #include <thread>
 #include <vector>
 
+#include "base/memory_budget.h"
 #include "media/audio_track.h"
+#include "media/midi_length.h"
 
 namespace velmora::media {
 
-// A MIDI song synthesized by FluidSynth with a SoundFont into 16-bit stereo at the output rate, on
-// a thread of its own that renders ahead of playback into memory (so positions are exact and
-// seeking is free once rendered). Songs are cut at kMaxMidiSeconds (about 92 MB at 48 kHz), so
-// an endless or damaged file can take neither all memory nor all time.
+// A MIDI song synthesized by FluidSynth with a SoundFont into stereo at the output rate. A thread
+// of its own keeps a short ring ahead of the play position filled, so a song of any length plays
+// whole in a fixed amount of memory; a seek re-positions the synthesizer at the tick of that time.
+// The synthesizer (and its SoundFont) is made only when the song is first played, so opening a
+// song to learn its length costs no synthesis.
 class MidiAudio : public AudioTrack {
   public:
-    static constexpr int kMaxMidiSeconds = 8 * 60;
     // Notes still sounding at the end of the song play on for at most this long.
     static constexpr int kTailSeconds = 2;
+    // How far ahead of the play position the ring is filled.
+    static constexpr int kAheadMs = 1000;
 
-    // nullptr with `error` set when FluidSynth cannot load the SoundFont or the song. The song is
-    // rewritten first (NormaliseMidi), so FluidSynth reads the events the length was computed from.
+    // nullptr with `error` set when the bytes are no MIDI song or the ring and the SoundFont do
+    // not fit in `budget` (when given). The song is rewritten first
+    // (NormaliseMidi), so FluidSynth reads the events the length was computed from.
     static std::shared_ptr<MidiAudio> Open(const std::vector<std::uint8_t>& midi,
                                            const std::filesystem::path& soundFont, int sampleRate,
-                                           std::int64_t lengthMs, std::string& error);
+                                           std::string& error,
+                                           base::MemoryBudget* budget = nullptr);
     ~MidiAudio() override;
+
+    // The song's length from its tempo map.
+    std::int64_t SongLengthMs() const { return songMs_; }
+    // Bytes of samples the ring holds at most.
+    std::size_t RingBytes() const { return ring_.size() * sizeof(float); }
 
     std::size_t Pull(float* out, std::size_t frames, bool mayWait) override;
     void Start() override;
@@ -42,17 +53,29 @@ class MidiAudio : public AudioTrack {
     struct Synth;
     MidiAudio() = default;
     void Run();
+    // Builds the synthesizer and places its player at `frame`; false when it cannot play.
+    bool PlaceSynth(std::int64_t frame);
 
-    std::unique_ptr<Synth> synth_;
+    std::unique_ptr<Synth> synth_;  // touched by the render thread only
     std::vector<std::uint8_t> midi_;
+    std::filesystem::path soundFont_;
+    MidiTempoMap tempo_;
+    std::int64_t songMs_ = 0;
     int rate_ = 48000;
-    std::size_t maxFrames_ = 0;
+    std::int64_t endFrame_ = 0;
+    base::BudgetReservation reservation_;  // where synthesis stops: the song and its tail
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<std::int16_t> samples_;  // rendered so far
-    bool done_ = false;
-    std::int64_t frame_ = 0;
+    std::vector<float> ring_;  // stereo frames
+    std::size_t capacity_ = 0;
+    std::size_t head_ = 0;
+    std::size_t count_ = 0;
+    std::int64_t playFrame_ = 0;  // output frame of the next sample handed out
+    bool wanted_ = false;         // played once: synthesis may begin
+    bool seekPending_ = true;
+    std::uint64_t generation_ = 0;
+    bool done_ = false;  // nothing more will be synthesized from the last placement
     bool running_ = false;
     bool quit_ = false;
     std::thread thread_;

@@ -45,26 +45,46 @@ std::int32_t CMovie::OpenBytes(const std::uint8_t* bytes, std::size_t size) {
 }
 
 std::int32_t CMovie::OpenStream(std::shared_ptr<MediaBytes> bytes) {
+    if (ProcessMediaDevices().displayCount == 0)
+        return movie_result::kNoDisplay;
+    // The budget bounds the picture before FFmpeg allocates one: the frame surface (4 bytes a
+    // pixel) and at least the decoder's current and next picture (1.5 bytes a pixel each).
+    constexpr std::int64_t kLeastBytesPerPixel = 7;
+    std::int64_t maxPixels = 0;
+    if (budget_ != nullptr && budget_->Limit() != base::MemoryBudget::kUnlimited) {
+        const std::uint64_t left =
+            budget_->Limit() > budget_->Used() ? budget_->Limit() - budget_->Used() : 0;
+        maxPixels = std::max<std::int64_t>(
+            1, static_cast<std::int64_t>(std::min<std::uint64_t>(left, INT64_MAX)) /
+                   kLeastBytesPerPixel);
+    }
     std::string error;
-    stream = VideoDecoder::Open(bytes, error);
-    if (!stream || stream->LengthMs() <= 0) {
+    stream = VideoDecoder::Open(bytes, error, maxPixels);
+    if (!stream) {
         CloseMovie();
         return movie_result::kCannotOpen;
     }
-    if (frameSurface.CreateBlank(stream->Width(), stream->Height(), 32) != 0) {
+    // The pictures this movie holds, sized from what was decoded.
+    reservation_ = base::BudgetReservation(
+        budget_, std::uint64_t(stream->Width()) * std::uint64_t(stream->Height()) * 4 +
+                     stream->BufferBytes());
+    if (!reservation_.Held() || frameSurface.CreateBlank(stream->Width(), stream->Height(), 32) != 0) {
         CloseMovie();
         return movie_result::kCannotOpen;
     }
     if (ProcessMediaDevices().mixerCount != 0) {
         // No sound track (or one FFmpeg cannot decode) leaves a silent movie.
-        soundTrack = DecodedAudio::Open(bytes, output_->SampleRate(), stream->OriginUs(), error);
+        soundTrack = DecodedAudio::Open(bytes, output_->SampleRate(), stream->OriginUs(), error,
+                                        budget_);
         if (soundTrack) {
             audio = output_->AddStream(soundTrack);
             audio->SetVolume(platform::kSilentVolume);  // silent until played
         }
     }
     frameInfo = {stream->Width(), stream->Height()};
-    length = static_cast<std::int32_t>(std::min<std::int64_t>(stream->LengthMs(), INT32_MAX));
+    // A movie that tells no length opens as 0 ms long: every position draws its first frame.
+    length = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(stream->LengthMs(), 0, INT32_MAX));
     lastShown = -1;
     stream->ShowFrameAt(0, frameSurface);
     return movie_result::kOpened;
@@ -190,6 +210,7 @@ void CMovie::CloseMovie() {
     soundTrack.reset();
     stream.reset();
     frameSurface.ReleaseSurface();
+    reservation_.Reset();
     tempPath.clear();
     frameInfo = {};
     volume = 0;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "base/memory_budget.h"
 #include "platform/audio_output.h"
 #include "render/rect.h"
 #include "render/surface.h"
@@ -20,7 +21,8 @@ class VideoDecoder;
 namespace movie_result {
 inline constexpr std::int32_t kOpened = 0;
 inline constexpr std::int32_t kNoTempName = 15;
-inline constexpr std::int32_t kCannotOpen = 20;  // not a movie FFmpeg can decode, or no frame
+inline constexpr std::int32_t kCannotOpen = 20;  // not a movie FFmpeg can decode, no frame, or
+                                                 // its pictures pass the memory budget
 inline constexpr std::int32_t kNoGraph = 21;
 inline constexpr std::int32_t kCopyFailed = 50;
 inline constexpr std::int32_t kNoDisplay = 55;
@@ -43,6 +45,9 @@ class CMovie {
     ~CMovie();
     CMovie(const CMovie&) = delete;
     CMovie& operator=(const CMovie&) = delete;
+
+    // The budget the movie's pictures count against (none: unbounded); set before opening.
+    void SetMemoryBudget(base::MemoryBudget* budget) { budget_ = budget; }
 
     std::int32_t OpenFile(const std::filesystem::path& path);
     std::int32_t OpenBytes(const std::uint8_t* bytes, std::size_t size);
@@ -87,6 +92,8 @@ class CMovie {
     void ApplyVolumeBalance();
 
     platform::AudioOutput* output_;
+    base::MemoryBudget* budget_ = nullptr;
+    base::BudgetReservation reservation_;
     bool running_ = false;
     // The wall clock of a movie without sound, or after its sound has ended.
     std::int64_t clockBaseMs_ = 0;

@@ -6,7 +6,6 @@
 #include "media/media_bytes.h"
 #include "media/media_devices.h"
 #include "media/midi_audio.h"
-#include "media/midi_length.h"
 #include "media/sound_font.h"
 
 namespace velmora::media {
@@ -61,26 +60,24 @@ std::int32_t CSound::OpenStream(std::shared_ptr<MediaBytes> bytes, bool midi) {
         std::vector<std::uint8_t> file(static_cast<std::size_t>(bytes->Size()));
         if (bytes->ReadAt(0, file.data(), file.size()) != bytes->Size())
             return sound_result::kCannotPlay;
-        const std::int64_t songMs = MidiSongLengthMs(file.data(), file.size());
-        if (songMs < 0)
-            return sound_result::kCannotPlay;
         std::string error;
-        auto track = MidiAudio::Open(
-            std::move(file), *soundFont, rate,
-            std::min<std::int64_t>(songMs, MidiAudio::kMaxMidiSeconds * 1000LL), error);
+        auto track = MidiAudio::Open(file, *soundFont, rate, error, budget_);
         if (!track)
             return sound_result::kCannotPlay;
-        lengthMs = std::min<std::int64_t>(songMs, MidiAudio::kMaxMidiSeconds * 1000LL);
+        lengthMs = track->SongLengthMs();
         stream = track;
     } else {
         std::string error;
-        auto track = DecodedAudio::Open(std::move(bytes), rate, -1, error);
+        auto track = DecodedAudio::Open(std::move(bytes), rate, -1, error, budget_);
         if (!track)
             return sound_result::kCannotPlay;
-        // A stream that does not tell its length counts as one second long.
-        lengthMs = track->DurationMs() > 0 ? track->DurationMs() : 1000;
+        lengthMs = track->DurationMs();
         stream = track;
     }
+    // A stream that tells no length (a song with no time between its first and last event, too)
+    // counts as one second long.
+    if (lengthMs <= 0)
+        lengthMs = 1000;
     audio = output_->AddStream(stream);
     audio->SetVolume(platform::kSilentVolume);  // silent until played
     length = static_cast<std::int32_t>(std::min<std::int64_t>(lengthMs, INT32_MAX));

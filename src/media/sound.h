@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/memory_budget.h"
 #include "platform/audio_output.h"
 
 namespace velmora::media {
@@ -33,6 +34,9 @@ class CSound {
     ~CSound();
     CSound(const CSound&) = delete;
     CSound& operator=(const CSound&) = delete;
+
+    // The budget the sound's buffers count against (none: unbounded); set before opening.
+    void SetMemoryBudget(base::MemoryBudget* budget) { budget_ = budget; }
 
     std::int32_t OpenFile(const std::filesystem::path& path);
     std::int32_t OpenBytes(const std::uint8_t* bytes, std::size_t size);
@@ -64,6 +68,7 @@ class CSound {
     std::int32_t Open(std::shared_ptr<class MediaBytes> bytes);
     std::int32_t OpenStream(std::shared_ptr<class MediaBytes> bytes, bool midi);
     platform::AudioOutput* output_;
+    base::MemoryBudget* budget_ = nullptr;
 };
 
 }  // namespace velmora::media

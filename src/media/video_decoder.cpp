@@ -25,6 +25,9 @@ struct TimedFrame {
     bool timeUnknown = false;  // no timestamp and nothing before it since the seek
 };
 
+// Pictures above this decode without frame threads (about 4K).
+constexpr std::int64_t kFrameThreadPixels = 4096 * 2160;
+
 }  // namespace
 
 struct VideoDecoder::State {
@@ -357,7 +360,7 @@ std::int64_t VideoDecoder::OriginUs() const {
 }
 
 std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::shared_ptr<MediaBytes> bytes,
-                                                 std::string& error) {
+                                                 std::string& error, std::int64_t maxPixels) {
     std::unique_ptr<VideoDecoder> decoder(new VideoDecoder);
     State& s = *decoder->state_;
     s.demuxer = Demuxer::Open(std::move(bytes), error);
@@ -376,9 +379,15 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::shared_ptr<MediaBytes> byt
         error = "the video cannot be decoded";
         return nullptr;
     }
+    if (maxPixels > 0)
+        s.codec->max_pixels = maxPixels;  // FFmpeg refuses larger pictures before allocating them
+    // Each frame thread holds a picture of its own: large pictures decode on slices only.
+    const std::int64_t declaredPixels =
+        std::int64_t{stream->codecpar->width} * std::max(stream->codecpar->height, 0);
     s.codec->thread_count =
         static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    s.codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    s.codec->thread_type =
+        declaredPixels > kFrameThreadPixels ? FF_THREAD_SLICE : FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (avcodec_open2(s.codec, codec, nullptr) < 0) {
         error = "the video cannot be decoded";
         return nullptr;
@@ -432,6 +441,13 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::shared_ptr<MediaBytes> byt
         }
     }
     decoder->lengthMs_ = lengthMs;
+    // The current and the next picture, one a frame thread, one the decoder keeps as reference.
+    const int held = 3 + ((s.codec->active_thread_type & FF_THREAD_FRAME) != 0
+                              ? s.codec->thread_count
+                              : 0);
+    const int pictureBytes = av_image_get_buffer_size(
+        static_cast<AVPixelFormat>(s.current.frame->format), decoder->width_, decoder->height_, 1);
+    decoder->bufferBytes_ = std::uint64_t(std::max(pictureBytes, 0)) * held;
     return decoder;
 }
 

@@ -14,9 +14,10 @@ namespace velmora::media {
 // (AVI with reordered frames starts at the reordering delay).
 class VideoDecoder {
   public:
-    // nullptr with `error` set when there is no decodable video or no first frame.
+    // nullptr with `error` set when there is no decodable video or no first frame, or when its
+    // pictures have more than `maxPixels` pixels (when positive).
     static std::unique_ptr<VideoDecoder> Open(std::shared_ptr<MediaBytes> bytes,
-                                              std::string& error);
+                                              std::string& error, std::int64_t maxPixels = 0);
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
@@ -28,6 +29,8 @@ class VideoDecoder {
     // Stream time of position 0, in microseconds (for the sound to start in step).
     std::int64_t OriginUs() const;
     std::int64_t DecodedFrames() const { return decodedFrames_; }
+    // Bytes of the decoded pictures the decoder may hold at once.
+    std::uint64_t BufferBytes() const { return bufferBytes_; }
 
     // Puts the frame displayed at `ms` into `surface` (made Width() x Height() when it is not).
     // False when no frame can be had; the surface then keeps its previous picture.
@@ -41,6 +44,7 @@ class VideoDecoder {
     std::int32_t height_ = 0;
     std::int64_t lengthMs_ = 0;
     std::int64_t decodedFrames_ = 0;
+    std::uint64_t bufferBytes_ = 0;
 };
 
 }  // namespace velmora::media

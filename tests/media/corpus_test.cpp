@@ -109,8 +109,17 @@ TEST_F(Corpus, RealSoundsOpenAndPlay) {
 TEST_F(Corpus, BrokenSoundsAreRefused) {
     const auto files = FilesIn(kCorpora / "sound", "b");
     ASSERT_FALSE(files.empty());
-    for (const auto& path : files)
+    // Samples cut off after 944 of the 17640 bytes the header gives (32-bit mono at 44100 Hz,
+    // data from byte 80): what is there plays, and that is the sound's length.
+    const fs::path cutShort = "test-44100Hz-le-1ch-4bytes-early-eof.wav";
+    for (const auto& path : files) {
+        if (path.filename() == cutShort)
+            continue;
         EXPECT_EQ(ExerciseSound(path, listener), sound_result::kCannotPlay) << path;
+    }
+    CSound cut(*listener.output);
+    EXPECT_EQ(cut.OpenFile(kCorpora / "sound/wav/b" / cutShort), sound_result::kOpened);
+    EXPECT_EQ(cut.Length(), (1024 - 80) * 1000 / (44100 * 4));
     for (const auto& path : FilesIn(kCorpora / "sound", "q")) {
         const int code = ExerciseSound(path, listener);
         EXPECT_TRUE(code == 0 || code == sound_result::kCannotPlay) << path << ": " << code;
@@ -124,9 +133,7 @@ TEST_F(Corpus, MidiFilesPlayOrFailCleanly) {
         // The files of every instrument run for minutes; playing them here would be slow.
         if (path.filename().string().starts_with("test-all-"))
             continue;
-        // Its only event, the end of the track, comes at tick 0: a length of 0 does not open.
-        const bool empty = path.filename() == "test-empty.mid";
-        EXPECT_EQ(ExerciseSound(path, listener), empty ? sound_result::kCannotPlay : 0) << path;
+        EXPECT_EQ(ExerciseSound(path, listener), 0) << path;
     }
     for (const auto& path : FilesIn(kCorpora / "midi", "q"))
         EXPECT_EQ(ExerciseSound(path, listener), 0) << path;
@@ -135,6 +142,11 @@ TEST_F(Corpus, MidiFilesPlayOrFailCleanly) {
         const int code = ExerciseSound(path, listener);
         EXPECT_TRUE(code == 0 || code == sound_result::kCannotPlay) << path << ": " << code;
     }
+    // Its only event, the end of the track, comes at tick 0: a song that tells no length lasts
+    // one second, as every sound does.
+    CSound empty(*listener.output);
+    EXPECT_EQ(empty.OpenFile(kCorpora / "midi/g/test-empty.mid"), sound_result::kOpened);
+    EXPECT_EQ(empty.Length(), 1000);
     CSound notMidi(*listener.output);
     EXPECT_EQ(notMidi.OpenFile(kCorpora / "midi/b/test-not-a-midi-file.mid"),
               sound_result::kCannotPlay);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string_view>
 
 #include "media/media_devices.h"
 #include "media/sound_font.h"
 #include "media_fixtures.h"
+#include "platform/wav_header.h"
 
 namespace velmora::media {
 namespace {
@@ -196,6 +198,90 @@ TEST(Sound, WithoutAMixerNothingOpens) {
     CSound sound(*listener.output);
     EXPECT_EQ(sound.OpenFile(path), sound_result::kCannotPlay);
     ProcessMediaDevices() = saved;
+}
+
+// Where the samples of a WAV file begin (after its "data" tag and length).
+std::size_t DataOffset(const std::vector<std::uint8_t>& wav) {
+    const std::string_view text(reinterpret_cast<const char*>(wav.data()), wav.size());
+    const auto at = text.find("data");
+    return at == std::string_view::npos ? 0 : at + 8;
+}
+
+TEST(Sound, ASoundCutShortPlaysWhatItHolds) {
+    const auto whole = testing::ReadFile(testing::Sound("ramp.wav", {"-c:a", "pcm_s16le"}));
+    const std::size_t start = DataOffset(whole);
+    ASSERT_GT(start, 0u);
+    constexpr int kBytesPerMs = 48 * 2 * 2;  // 48 kHz, stereo, 16 bits
+    WavListener listener;
+    // Kept: the share of the 2 s the header still promises.
+    for (const int keptMs : {200, 1000, 1790}) {
+        std::vector<std::uint8_t> cut(whole.begin(),
+                                      whole.begin() + static_cast<std::ptrdiff_t>(
+                                                          start + std::size_t(keptMs) * kBytesPerMs));
+        CSound sound(*listener.output);
+        ASSERT_EQ(sound.OpenBytes(cut.data(), cut.size()), sound_result::kOpened) << keptMs;
+        EXPECT_EQ(sound.Length(), keptMs);
+        const int at = keptMs / 2;
+        sound.Play(at, 0, 0);
+        EXPECT_NEAR(listener.Listen(10)[0], at * kRampPerMs, 0.001) << keptMs;
+        listener.Listen(keptMs);  // runs out where the samples do
+        EXPECT_EQ(sound.CurrentTime(), sound.Length()) << keptMs;
+    }
+}
+
+TEST(Sound, AStreamThatTellsNoLengthLastsOneSecond) {
+    // FLAC written where the encoder cannot go back has no count of samples in its header.
+    const auto path = testing::ScratchFolder() / "untold.flac";
+    ASSERT_TRUE(testing::RunFfmpeg({"-f", "lavfi", "-i", "sine=d=2", "-seekable", "0",
+                                    path.string()}));
+    WavListener listener;
+    CSound sound(*listener.output);
+    ASSERT_EQ(sound.OpenFile(path), sound_result::kOpened);
+    EXPECT_EQ(sound.Length(), 1000);
+}
+
+// A WAV file of 16-bit mono samples, all of one value, at the given rate.
+std::vector<std::uint8_t> ConstantWav(std::uint32_t rate, std::uint32_t samples,
+                                      std::int16_t value) {
+    const auto header = platform::WavHeader({platform::kWavPcm, 1, rate, 16}, samples * 2);
+    std::vector<std::uint8_t> wav(header.begin(), header.end());
+    for (std::uint32_t i = 0; i < samples; ++i) {
+        wav.push_back(static_cast<std::uint8_t>(value & 0xFF));
+        wav.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+    }
+    return wav;
+}
+
+TEST(Sound, ASoundAtAVeryLowRateStreamsWithinItsBudget) {
+    // 4 KB at 1 Hz: 2000 samples of half the full level, 2000 s at the output rate.
+    const auto wav = ConstantWav(1, 2000, 16384);
+    const float level = 16384.0f / 32768.0f;
+    base::MemoryBudget budget(4 << 20);
+    WavListener listener;
+    CSound sound(*listener.output);
+    sound.SetMemoryBudget(&budget);
+    ASSERT_EQ(sound.OpenBytes(wav.data(), wav.size()), sound_result::kOpened);
+    EXPECT_EQ(sound.Length(), 2000 * 1000);
+    EXPECT_GT(budget.Used(), 0u);
+    EXPECT_LE(budget.Used(), budget.Limit());
+    sound.Play(1000 * 1000, 0, 0);
+    const auto heard = listener.Listen(200);
+    ASSERT_EQ(heard.size(), 200u * 48 * 2);
+    for (std::size_t i = 0; i < heard.size(); i += 997)
+        EXPECT_NEAR(heard[i], level, 0.01) << i;
+    sound.CloseSound();
+    EXPECT_EQ(budget.Used(), 0u);
+}
+
+TEST(Sound, BuffersPastTheBudgetDoNotOpen) {
+    const auto wav = ConstantWav(48000, 4800, 1000);
+    base::MemoryBudget budget(64 * 1024);  // less than half a second of output samples
+    WavListener listener;
+    CSound sound(*listener.output);
+    sound.SetMemoryBudget(&budget);
+    EXPECT_EQ(sound.OpenBytes(wav.data(), wav.size()), sound_result::kCannotPlay);
+    EXPECT_FALSE(sound.IsOpen());
+    EXPECT_EQ(budget.Used(), 0u);
 }
 
 // Two notes, 0-0.5 s and 1-1.5 s, then nothing until the end of the track at 2 s.
