@@ -155,8 +155,8 @@ std::shared_ptr<DecodedAudio> DecodedAudio::Open(std::shared_ptr<MediaBytes> byt
         audio->durationMs_ = heldMs;
     audio->capacity_ = static_cast<std::size_t>(std::max(sampleRate / 2, 1));
     // The ring and the conversion buffer are all the samples a sound holds, whatever its rate.
-    audio->reservation_ = base::BudgetReservation(
-        budget, (audio->capacity_ + kConvertFrames) * 2 * sizeof(float));
+    audio->reservation_ =
+        base::BudgetReservation(budget, (audio->capacity_ + kConvertFrames) * 2 * sizeof(float));
     if (!audio->reservation_.Held()) {
         error = "the sound's buffers pass the memory budget";
         return nullptr;

@@ -56,8 +56,7 @@ std::shared_ptr<MidiAudio> MidiAudio::Open(const std::vector<std::uint8_t>& midi
     audio->soundFont_ = soundFont;
     audio->rate_ = sampleRate;
     audio->songMs_ = audio->tempo_.LengthMs();
-    audio->endFrame_ =
-        (audio->songMs_ + std::int64_t{kTailSeconds} * 1000) * sampleRate / 1000;
+    audio->endFrame_ = (audio->songMs_ + std::int64_t{kTailSeconds} * 1000) * sampleRate / 1000;
     audio->capacity_ = static_cast<std::size_t>(std::max(sampleRate * kAheadMs / 1000, 1024));
     // The ring, and the synthesizer's copy of the SoundFont once it plays.
     std::error_code ignored;
@@ -109,14 +108,16 @@ bool MidiAudio::PlaceSynth(std::int64_t frame) {
     fluid_synth_system_reset(s.synth);
     s.player = new_fluid_player(s.synth);
     if (s.player == nullptr ||
-        fluid_player_add_mem(s.player, midi_.data(), midi_.size()) != FLUID_OK ||
-        fluid_player_play(s.player) != FLUID_OK) {
+        fluid_player_add_mem(s.player, midi_.data(), midi_.size()) != FLUID_OK) {
         return false;
     }
+    // Only a player that has not started takes a tick beyond what it has loaded.
     const std::uint64_t tick = tempo_.TickAt(frame * 1000 / rate_);
-    if (tick > 0)
-        fluid_player_seek(s.player, static_cast<int>(std::min<std::uint64_t>(tick, INT_MAX)));
-    return true;
+    if (tick > 0 && fluid_player_seek(s.player, static_cast<int>(std::min<std::uint64_t>(
+                                                    tick, INT_MAX))) != FLUID_OK) {
+        return false;
+    }
+    return fluid_player_play(s.player) == FLUID_OK;
 }
 
 void MidiAudio::Run() {
@@ -155,8 +156,8 @@ void MidiAudio::Run() {
         const std::size_t n = static_cast<std::size_t>(
             std::clamp<std::int64_t>(left, 0, static_cast<std::int64_t>(std::min(room, kBlock))));
         if (n == 0 || !playing ||
-            fluid_synth_write_float(synth_->synth, static_cast<int>(n), block, 0, 2, block, 1,
-                                    2) != FLUID_OK) {
+            fluid_synth_write_float(synth_->synth, static_cast<int>(n), block, 0, 2, block, 1, 2) !=
+                FLUID_OK) {
             std::lock_guard lock(mutex_);
             if (generation == generation_)
                 done_ = true;

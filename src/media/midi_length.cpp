@@ -59,8 +59,8 @@ bool MidiTempoMap::Read(const std::uint8_t* data, std::size_t size) {
         if (tick >= lastTick_)
             break;
         const Change& before = changes_.back();
-        const double at =
-            before.microseconds + static_cast<double>(tick - before.tick) * before.tempo / division_;
+        const double at = before.microseconds +
+                          static_cast<double>(tick - before.tick) * before.tempo / division_;
         if (tick == before.tick) {
             changes_.back().tempo = value;  // the later of two changes at one tick holds
         } else {
@@ -71,8 +71,9 @@ bool MidiTempoMap::Read(const std::uint8_t* data, std::size_t size) {
 }
 
 double MidiTempoMap::MicrosecondsAt(std::uint64_t tick) const {
-    const auto after = std::upper_bound(changes_.begin(), changes_.end(), tick,
-                                        [](std::uint64_t t, const Change& c) { return t < c.tick; });
+    const auto after =
+        std::upper_bound(changes_.begin(), changes_.end(), tick,
+                         [](std::uint64_t t, const Change& c) { return t < c.tick; });
     const Change& c = *std::prev(after);
     return c.microseconds + static_cast<double>(tick - c.tick) * c.tempo / division_;
 }
@@ -89,8 +90,8 @@ std::uint64_t MidiTempoMap::TickAt(std::int64_t ms) const {
     if (changes_.empty() || ms <= 0)
         return 0;
     if (IsSmpte(division_))
-        return std::min(lastTick_, static_cast<std::uint64_t>(ms) *
-                                       SmpteTicksPerSecond(division_) / 1000);
+        return std::min(lastTick_,
+                        static_cast<std::uint64_t>(ms) * SmpteTicksPerSecond(division_) / 1000);
     const double us = static_cast<double>(ms) * 1000;
     const auto after =
         std::upper_bound(changes_.begin(), changes_.end(), us,

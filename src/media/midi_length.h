@@ -22,8 +22,8 @@ class MidiTempoMap {
   private:
     struct Change {
         std::uint64_t tick = 0;
-        double microseconds = 0;     // when the change takes effect
-        std::uint32_t tempo = 0;     // microseconds a quarter from here on
+        double microseconds = 0;  // when the change takes effect
+        std::uint32_t tempo = 0;  // microseconds a quarter from here on
     };
     double MicrosecondsAt(std::uint64_t tick) const;
 

@@ -68,14 +68,15 @@ std::int32_t CMovie::OpenStream(std::shared_ptr<MediaBytes> bytes) {
     reservation_ = base::BudgetReservation(
         budget_, std::uint64_t(stream->Width()) * std::uint64_t(stream->Height()) * 4 +
                      stream->BufferBytes());
-    if (!reservation_.Held() || frameSurface.CreateBlank(stream->Width(), stream->Height(), 32) != 0) {
+    if (!reservation_.Held() ||
+        frameSurface.CreateBlank(stream->Width(), stream->Height(), 32) != 0) {
         CloseMovie();
         return movie_result::kCannotOpen;
     }
     if (ProcessMediaDevices().mixerCount != 0) {
         // No sound track (or one FFmpeg cannot decode) leaves a silent movie.
-        soundTrack = DecodedAudio::Open(bytes, output_->SampleRate(), stream->OriginUs(), error,
-                                        budget_);
+        soundTrack =
+            DecodedAudio::Open(bytes, output_->SampleRate(), stream->OriginUs(), error, budget_);
         if (soundTrack) {
             audio = output_->AddStream(soundTrack);
             audio->SetVolume(platform::kSilentVolume);  // silent until played
@@ -83,8 +84,7 @@ std::int32_t CMovie::OpenStream(std::shared_ptr<MediaBytes> bytes) {
     }
     frameInfo = {stream->Width(), stream->Height()};
     // A movie that tells no length opens as 0 ms long: every position draws its first frame.
-    length = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(stream->LengthMs(), 0, INT32_MAX));
+    length = static_cast<std::int32_t>(std::clamp<std::int64_t>(stream->LengthMs(), 0, INT32_MAX));
     lastShown = -1;
     stream->ShowFrameAt(0, frameSurface);
     return movie_result::kOpened;

@@ -442,9 +442,8 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::shared_ptr<MediaBytes> byt
     }
     decoder->lengthMs_ = lengthMs;
     // The current and the next picture, one a frame thread, one the decoder keeps as reference.
-    const int held = 3 + ((s.codec->active_thread_type & FF_THREAD_FRAME) != 0
-                              ? s.codec->thread_count
-                              : 0);
+    const int held =
+        3 + ((s.codec->active_thread_type & FF_THREAD_FRAME) != 0 ? s.codec->thread_count : 0);
     const int pictureBytes = av_image_get_buffer_size(
         static_cast<AVPixelFormat>(s.current.frame->format), decoder->width_, decoder->height_, 1);
     decoder->bufferBytes_ = std::uint64_t(std::max(pictureBytes, 0)) * held;

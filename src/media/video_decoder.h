@@ -16,8 +16,8 @@ class VideoDecoder {
   public:
     // nullptr with `error` set when there is no decodable video or no first frame, or when its
     // pictures have more than `maxPixels` pixels (when positive).
-    static std::unique_ptr<VideoDecoder> Open(std::shared_ptr<MediaBytes> bytes,
-                                              std::string& error, std::int64_t maxPixels = 0);
+    static std::unique_ptr<VideoDecoder> Open(std::shared_ptr<MediaBytes> bytes, std::string& error,
+                                              std::int64_t maxPixels = 0);
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;

@@ -45,4 +45,12 @@ inline Bytes Song(std::uint16_t division, const std::vector<Bytes>& tracks,
 
 inline const Bytes kEnd = {0x00, 0xFF, 0x2F, 0x00};
 
+// A variable-length quantity (a delta time).
+inline Bytes Vlq(std::uint32_t value) {
+    Bytes out = {static_cast<std::uint8_t>(value & 0x7F)};
+    while ((value >>= 7) != 0)
+        out.insert(out.begin(), static_cast<std::uint8_t>(0x80 | (value & 0x7F)));
+    return out;
+}
+
 }  // namespace velmora::media::testing

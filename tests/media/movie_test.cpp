@@ -144,6 +144,53 @@ TEST(Movie, RefusesWhatIsNoMovie) {
     EXPECT_EQ(empty.OpenBytes(nullptr, 0), movie_result::kCannotOpen);
 }
 
+TEST(Movie, WithoutADisplayObjectNothingOpens) {
+    const auto path = Clip(testing::ClipFormats()[0], 64, 48, 1, false);
+    ASSERT_FALSE(path.empty());
+    testing::WavListener listener;
+    const MediaDevices saved = ProcessMediaDevices();
+    ProcessMediaDevices().displayCount = 0;
+    CMovie movie(*listener.output);
+    const std::int32_t code = movie.OpenFile(path);
+    ProcessMediaDevices() = saved;
+    EXPECT_EQ(code, movie_result::kNoDisplay);
+    EXPECT_EQ(movie.result, movie_result::kNoDisplay);
+    EXPECT_FALSE(movie.IsOpen());
+}
+
+TEST(Movie, ItsPicturesCountAgainstTheBudget) {
+    const auto path = Clip(testing::ClipFormats()[0], 160, 120, 1, true);
+    ASSERT_FALSE(path.empty());
+    constexpr std::uint64_t kSurface = 160 * 120 * 4;  // the frame surface alone
+    struct Case {
+        const char* what;
+        std::uint64_t limit;
+        std::int32_t code;
+    };
+    const Case cases[] = {
+        // Below 7 bytes a pixel the picture is refused before it is decoded.
+        {"not the picture's 7 bytes a pixel", 160 * 120 * 7 - 1, movie_result::kCannotOpen},
+        // The surface and three pictures of 1.5 bytes a pixel (4:2:0) take 8.5 bytes a pixel.
+        {"not its surface and decoded pictures", kSurface * 2, movie_result::kCannotOpen},
+        {"room enough", 64 << 20, movie_result::kOpened},
+    };
+    testing::WavListener listener;
+    for (const Case& c : cases) {
+        base::MemoryBudget budget(c.limit);
+        CMovie movie(*listener.output);
+        movie.SetMemoryBudget(&budget);
+        EXPECT_EQ(movie.OpenFile(path), c.code) << c.what;
+        if (c.code == movie_result::kOpened) {
+            EXPECT_GT(budget.Used(), kSurface) << c.what;  // the surface, pictures and sound
+        } else {
+            EXPECT_FALSE(movie.IsOpen()) << c.what;
+            EXPECT_EQ(budget.Used(), 0u) << c.what;
+        }
+        movie.CloseMovie();
+        EXPECT_EQ(budget.Used(), 0u) << c.what;
+    }
+}
+
 TEST(Movie, ExtensionIndexFollowsTheMovieList) {
     const std::pair<const char*, int> cases[] = {{"a.avi", 1},  {"b.ASF", 2}, {"c.mpg", 3},
                                                  {"d.Mpeg", 4}, {"e.mov", 5}, {"f.qt", 6},

@@ -6,8 +6,10 @@
 #include <string_view>
 
 #include "media/media_devices.h"
+#include "media/midi_audio.h"
 #include "media/sound_font.h"
 #include "media_fixtures.h"
+#include "midi_song_maker.h"
 #include "platform/wav_header.h"
 
 namespace velmora::media {
@@ -215,9 +217,9 @@ TEST(Sound, ASoundCutShortPlaysWhatItHolds) {
     WavListener listener;
     // Kept: the share of the 2 s the header still promises.
     for (const int keptMs : {200, 1000, 1790}) {
-        std::vector<std::uint8_t> cut(whole.begin(),
-                                      whole.begin() + static_cast<std::ptrdiff_t>(
-                                                          start + std::size_t(keptMs) * kBytesPerMs));
+        std::vector<std::uint8_t> cut(
+            whole.begin(),
+            whole.begin() + static_cast<std::ptrdiff_t>(start + std::size_t(keptMs) * kBytesPerMs));
         CSound sound(*listener.output);
         ASSERT_EQ(sound.OpenBytes(cut.data(), cut.size()), sound_result::kOpened) << keptMs;
         EXPECT_EQ(sound.Length(), keptMs);
@@ -232,8 +234,8 @@ TEST(Sound, ASoundCutShortPlaysWhatItHolds) {
 TEST(Sound, AStreamThatTellsNoLengthLastsOneSecond) {
     // FLAC written where the encoder cannot go back has no count of samples in its header.
     const auto path = testing::ScratchFolder() / "untold.flac";
-    ASSERT_TRUE(testing::RunFfmpeg({"-f", "lavfi", "-i", "sine=d=2", "-seekable", "0",
-                                    path.string()}));
+    ASSERT_TRUE(
+        testing::RunFfmpeg({"-f", "lavfi", "-i", "sine=d=2", "-seekable", "0", path.string()}));
     WavListener listener;
     CSound sound(*listener.output);
     ASSERT_EQ(sound.OpenFile(path), sound_result::kOpened);
@@ -318,6 +320,67 @@ TEST(Sound, MidiPlaysThroughTheSoundFont) {
     sound.Play(1900, 0, 0);
     listener.Listen(200);
     EXPECT_GE(sound.CurrentTime(), sound.Length());
+}
+
+TEST(Sound, ALongMidiSongPlaysWholeFromARingOfBoundedSize) {
+    if (!FindSoundFont())
+        GTEST_SKIP() << "no SoundFont installed";
+    using testing::Bytes;
+    using testing::Join;
+    using testing::Vlq;
+    // 480 ticks a quarter at the default 500000 us: 960 ticks a second. A note for the first
+    // half second, another from 599 s to 599.5 s, the end of the track at 600 s.
+    constexpr std::uint32_t kTicksPerSecond = 960;
+    const Bytes noteOn = {0x90, 0x3C, 0x64}, noteOff = {0x80, 0x3C, 0x40};
+    const Bytes track = Join({{0x00, 0xC0, 0x00, 0x00},
+                              noteOn,
+                              Vlq(480),
+                              noteOff,
+                              Vlq(599 * kTicksPerSecond - 480),
+                              noteOn,
+                              Vlq(480),
+                              noteOff,
+                              Vlq(kTicksPerSecond / 2),
+                              {0xFF, 0x2F, 0x00}});
+    const Bytes song = testing::Song(480, {track}, 0);
+    WavListener listener;
+    CSound sound(*listener.output);
+    ASSERT_EQ(sound.OpenBytes(song.data(), song.size()), sound_result::kOpened);
+    EXPECT_EQ(sound.Length(), 600 * 1000);
+    const auto midi = std::dynamic_pointer_cast<MidiAudio>(sound.stream);
+    ASSERT_TRUE(midi);
+    // Never more than the second ahead, whatever the song's length.
+    EXPECT_LE(midi->RingBytes(), std::size_t{testing::kRate} * 2 * sizeof(float));
+
+    // Past the cut a whole song once had. A note already sounding at the place sought is not
+    // started again, so start just before one.
+    sound.Play(599 * 1000 - 50, 0, 0);
+    EXPECT_LT(Peak(listener.Listen(40), 0), 0.001f);
+    const float note = Peak(listener.Listen(200), 0);
+    EXPECT_GT(note, 0.01f);
+    EXPECT_NEAR(sound.CurrentTime(), 599 * 1000 + 190, 1);
+    sound.StopAt(0);
+    // Re-placed in the long silence: no note, at most the last one's reverberation dying away.
+    sound.Play(300 * 1000, 0, 0);
+    EXPECT_LT(Peak(listener.Listen(250), 0), note / 10);
+    sound.StopAt(0);
+    sound.Play(0, 0, 0);  // and back to the first note
+    EXPECT_GT(Peak(listener.Listen(200), 0), note / 2);
+    sound.StopAt(0);
+    sound.Play(599 * 1000 + 800, 0, 0);
+    listener.Listen(1500);  // the end, and the notes' tail
+    EXPECT_GE(sound.CurrentTime(), sound.Length());
+}
+
+TEST(Sound, AMidiSongThatTellsNoLengthLastsOneSecond) {
+    if (!FindSoundFont())
+        GTEST_SKIP() << "no SoundFont installed";
+    // Events, but all of them at tick 0.
+    const auto song = testing::Song(96, {{0x00, 0xC0, 0x00, 0x00, 0xFF, 0x2F, 0x00}});
+    WavListener listener;
+    CSound sound(*listener.output);
+    ASSERT_EQ(sound.OpenBytes(song.data(), song.size()), sound_result::kOpened);
+    EXPECT_EQ(sound.Length(), 1000);
 }
 
 TEST(Sound, MidiNeedsAMidiOutput) {
