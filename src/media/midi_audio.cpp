@@ -105,7 +105,10 @@ bool MidiAudio::PlaceSynth(std::int64_t frame) {
     // A new player reads the song from its start: the programs and controllers before the
     // target tick are applied, its notes are not, and nothing of the old place sounds on.
     s.DropPlayer();
+    // The reset alone lets the voices it ends ring out; sounding them off after it silences
+    // them at once.
     fluid_synth_system_reset(s.synth);
+    fluid_synth_all_sounds_off(s.synth, -1);
     s.player = new_fluid_player(s.synth);
     if (s.player == nullptr ||
         fluid_player_add_mem(s.player, midi_.data(), midi_.size()) != FLUID_OK) {
