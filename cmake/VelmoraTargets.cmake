@@ -19,20 +19,40 @@ function(velmora_target_defaults target)
   endif()
 endfunction()
 
+# velmora_include_root(UNIT OUT): a folder of the build that holds only src/UNIT, under its own name,
+# so that "UNIT/file.h" is found there and no other folder's headers are.
+function(velmora_include_root unit out)
+  string(REPLACE "/" "-" root_name ${unit})
+  set(root ${CMAKE_BINARY_DIR}/include-roots/${root_name})
+  get_filename_component(parent ${root}/${unit} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${unit} ${root}/${unit} SYMBOLIC)
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
 # velmora_library(NAME [DEPS libs...] [PRIVATE_DEPS libs...]) makes the core library velmora_NAME
-# from every .cpp of its src/ folder and its subfolders. Headers are included as "NAME/file.h".
+# from every .cpp of its src/ folder and its subfolders. Headers are included as "NAME/file.h" from
+# an include root that holds this folder alone, so a library sees the headers of exactly the layers
+# it links. The core libraries it links follow from its includes (see VelmoraLayers.cmake); DEPS and
+# PRIVATE_DEPS name the outside libraries.
 function(velmora_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  velmora_include_root(${name} root)
+  velmora_layer_links(${name} ${CMAKE_CURRENT_SOURCE_DIR} layers_public layers_private)
+  set_property(GLOBAL APPEND PROPERTY VELMORA_CONFIGURED_LIBRARIES ${name})
+  set_property(GLOBAL PROPERTY VELMORA_CONFIGURED_LINKS_${name} "${layers_public}|${layers_private}")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(velmora_${name} STATIC ${sources})
-    target_include_directories(velmora_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(velmora_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    target_include_directories(velmora_${name} PUBLIC ${root})
+    target_link_libraries(velmora_${name} PUBLIC ${layers_public} ${ARG_DEPS}
+                          PRIVATE ${layers_private} ${ARG_PRIVATE_DEPS})
     velmora_target_defaults(velmora_${name})
+    add_dependencies(velmora_${name} velmora_layers)
   else()
     add_library(velmora_${name} INTERFACE)
-    target_include_directories(velmora_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(velmora_${name} INTERFACE ${ARG_DEPS})
+    target_include_directories(velmora_${name} INTERFACE ${root})
+    target_link_libraries(velmora_${name} INTERFACE ${layers_public} ${ARG_DEPS})
   endif()
 endfunction()
 
