@@ -6,6 +6,10 @@ set(VELMORA_WARNINGS -Wall -Wextra -Werror)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND VELMORA_WARNINGS -Wno-stringop-overflow -Wno-restrict)
 endif()
+# The core also refuses a local that hides another local, and implicit conversions that may change
+# a value (GCC's -Wshadow also flags a parameter named as the member it sets and scoped enumerators
+# named as a type, both harmless, so only the local form is taken).
+set(VELMORA_CORE_WARNINGS -Wshadow=local -Wconversion)
 set(VELMORA_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
 function(velmora_target_defaults target)
@@ -48,6 +52,7 @@ function(velmora_library name)
     target_link_libraries(velmora_${name} PUBLIC ${layers_public} ${ARG_DEPS}
                           PRIVATE ${layers_private} ${ARG_PRIVATE_DEPS})
     velmora_target_defaults(velmora_${name})
+    target_compile_options(velmora_${name} PRIVATE ${VELMORA_CORE_WARNINGS})
     add_dependencies(velmora_${name} velmora_layers)
   else()
     add_library(velmora_${name} INTERFACE)

@@ -301,15 +301,16 @@ struct VideoDecoder::State {
         // swscale writes whole vectors, past the end of a row when the width is not a multiple
         // of them: such pictures go through a padded buffer of their own. Either way the unused
         // byte, which swscale sets, is cleared: it must read as 0 as in every other surface.
-        std::uint32_t* top = surface.LockPixels();
-        if (top == nullptr)
+        std::uint32_t* pixels = surface.LockPixels();
+        if (pixels == nullptr)
             return false;
         const bool direct = width % 32 == 0 && surface.Pitch() == width * 4;
         const int stride = direct ? surface.Pitch() : (width * 4 + 63) / 64 * 64;
         if (!direct)
             converted.resize(static_cast<std::size_t>(stride) * (height + 1) + 64);
-        std::uint8_t* planes[4] = {direct ? reinterpret_cast<std::uint8_t*>(top) : converted.data(),
-                                   nullptr, nullptr, nullptr};
+        std::uint8_t* planes[4] = {
+            direct ? reinterpret_cast<std::uint8_t*>(pixels) : converted.data(), nullptr, nullptr,
+            nullptr};
         int pitches[4] = {stride, 0, 0, 0};
         const auto ClearUnusedByte = [&](int from, int to) {
             for (int y = from; y < to; ++y) {

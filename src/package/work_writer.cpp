@@ -169,7 +169,8 @@ Bytes EncodeCompressedStream(std::span<const uint8_t> data, const StreamOptions&
         size_t length = std::min<size_t>(options.chunkLength, data.size() - begin);
         chunks[i] = CompressChunk(data.subspan(begin, length), options.level);
     };
-    unsigned threads = std::max(1u, std::min<unsigned>(options.threads, count));
+    unsigned threads =
+        std::max(1u, static_cast<unsigned>(std::min<size_t>(options.threads, count)));
     if (threads == 1) {
         for (size_t i = 0; i < count; ++i) {
             compressOne(i);

@@ -200,7 +200,8 @@ std::unique_ptr<CFont> CFont::Create(const FontRequest& request) {
     FT_Matrix matrix{0x10000, 0, 0, 0x10000};
     if (request.width != 0) {
         double average = os2 && os2->xAvgCharWidth > 0
-                             ? os2->xAvgCharWidth * face->size->metrics.x_scale / 65536.0 / 64.0
+                             ? os2->xAvgCharWidth *
+                                   static_cast<double>(face->size->metrics.x_scale) / 65536.0 / 64.0
                              : face->size->metrics.x_ppem / 2.0;
         if (average > 0) {
             double scale = std::clamp(std::abs(request.width) / average, 0.05, 20.0);
@@ -215,7 +216,7 @@ std::unique_ptr<CFont> CFont::Create(const FontRequest& request) {
     FT_Set_Transform(face, &matrix, nullptr);
     font->face->embolden = EmboldenStrength(face, request);
     font->emboldenStrength = font->face->embolden;
-    font->OpenFallback(request, em, matrix.xx / 65536.0);
+    font->OpenFallback(request, em, static_cast<double>(matrix.xx) / 65536.0);
     font->underline = request.underline;
     font->strikeOut = request.strikeOut;
     const FT_Fixed yScale = face->size->metrics.y_scale;

@@ -520,22 +520,24 @@ std::int32_t CSurface::DrawEffectTiles(CSurface& target, const Rect& destination
     };
     auto columnSpan = [&](std::int32_t j) {
         const auto ox = static_cast<std::int64_t>(std::trunc(b * j));
-        const auto tx = static_cast<std::int64_t>(std::trunc(destination.x + sx * ox));
+        const auto tx =
+            static_cast<std::int64_t>(std::trunc(destination.x + sx * static_cast<double>(ox)));
         const std::int64_t tw =
             std::min(static_cast<std::int64_t>(std::trunc(e * sx)), dRight - tx);
         const std::int64_t srcX = source.x + ox;
-        const std::int64_t sw =
-            std::min(static_cast<std::int64_t>(std::trunc(tw / sx)), sRight - srcX);
+        const std::int64_t sw = std::min(
+            static_cast<std::int64_t>(std::trunc(static_cast<double>(tw) / sx)), sRight - srcX);
         return Span{tx, ox >= source.w ? 0 : tw, srcX, sw};
     };
     auto rowSpan = [&](std::int32_t i) {
         const auto oy = static_cast<std::int64_t>(std::trunc(f * i));
-        const auto ty = static_cast<std::int64_t>(std::trunc(sy * oy + destination.y));
+        const auto ty =
+            static_cast<std::int64_t>(std::trunc(sy * static_cast<double>(oy) + destination.y));
         const std::int64_t th =
             std::min(static_cast<std::int64_t>(std::trunc(sy * hv)), dBottom - ty);
         const std::int64_t srcY = source.y + oy;
-        const std::int64_t sh =
-            std::min(static_cast<std::int64_t>(std::trunc(th / sy)), sBottom - srcY);
+        const std::int64_t sh = std::min(
+            static_cast<std::int64_t>(std::trunc(static_cast<double>(th) / sy)), sBottom - srcY);
         return Span{ty, oy >= source.h ? 0 : th, srcY, sh};
     };
     // Kept from draw to draw: effect cells are drawn every frame.

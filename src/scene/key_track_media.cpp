@@ -64,10 +64,11 @@ void CKeyTrack::EvaluateMedia(int32_t a) {
         const double frames = length / msPerFrame + 0.5;
         if (mediaFlags & kLooping) {
             const int64_t period = Trunc32(frames);
-            mediaPosition = period == 0 ? 0 : Trunc32((elapsed % period) * msPerFrame);
+            mediaPosition =
+                period == 0 ? 0 : Trunc32(static_cast<double>(elapsed % period) * msPerFrame);
             mediaCommand = kPlay;
         } else if (static_cast<double>(elapsed) < frames) {
-            mediaPosition = Trunc32(elapsed * msPerFrame);
+            mediaPosition = Trunc32(static_cast<double>(elapsed) * msPerFrame);
         } else {
             mediaCommand = kStop;
             stop();

@@ -220,20 +220,21 @@ void CRandomMover::Wander(const MoverFrame& f, base::CRandom& random, double& x,
         startFrame = a;
         int64_t legTime =
             int64_t{legTimeMin} + RandomMod(random, int64_t{legTimeMax} - legTimeMin + 1);
-        int32_t frames = f.msPerFrame > 0 ? Trunc(legTime / f.msPerFrame) : 0;
+        int32_t frames = f.msPerFrame > 0 ? Trunc(static_cast<double>(legTime) / f.msPerFrame) : 0;
         endFrame = Trunc(static_cast<double>(a) + frames);
         startX = Trunc(x);
         startY = Trunc(y);
         int64_t speed = int64_t{speedMin} + RandomMod(random, int64_t{speedMax} - speedMin + 1);
         int64_t sx = RandomMod(random, speed + 1);
-        vx = (Odd(random) ? -sx : sx) / fps;
+        vx = static_cast<double>(Odd(random) ? -sx : sx) / fps;
         targetX = Trunc(startX + frames * vx);
         if (std::abs(int64_t{targetX}) > hw) {
             if (std::abs(int64_t{startX}) > hw) {
                 if (startX > 0)
                     targetX = Trunc(startX - frames * vx);
             } else {
-                int32_t k = std::abs(Trunc((hw - std::abs(int64_t{startX})) / vx));
+                int32_t k =
+                    std::abs(Trunc(static_cast<double>(hw - std::abs(int64_t{startX})) / vx));
                 endFrame = Trunc(static_cast<double>(a) + k);
                 targetX = Trunc(startX + k * vx);
                 frames = k;
@@ -247,7 +248,8 @@ void CRandomMover::Wander(const MoverFrame& f, base::CRandom& random, double& x,
                 if (startY > 0)
                     targetY = Trunc(startY - frames * vy);
             } else {
-                int32_t k = std::abs(Trunc((hh - std::abs(int64_t{startY})) / vy));
+                int32_t k =
+                    std::abs(Trunc(static_cast<double>(hh - std::abs(int64_t{startY})) / vy));
                 endFrame = Trunc(static_cast<double>(a) + k);
                 targetX = Trunc(startX + k * vx);
                 targetY = Trunc(startY + k * vy);
