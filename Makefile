@@ -4,14 +4,14 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run check check-sanitize bench fuzz clean
+.PHONY: all deps configure build run check check-sanitize check-tsan bench fuzz clean
 
 all: build
 
 # The groups of scripts/install-deps each target needs; a target's groups reach its prerequisites.
 DEPS = build
 run: DEPS = build run
-check check-sanitize: DEPS = build run check
+check check-sanitize check-tsan: DEPS = build run check
 bench: DEPS = build run bench
 fuzz: DEPS = build fuzz
 
@@ -40,6 +40,16 @@ check-sanitize: deps
 	@cd build-asan && LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900
+
+# The tests of the threaded parts (extraction thread pool, audio mixer and device pump, decoding
+# threads, MIDI synthesis) with ThreadSanitizer, in build-tsan/.
+TSAN_TESTS = velmora-test-platform velmora-test-package velmora-test-media
+check-tsan: deps
+	@cmake -S . -B build-tsan -DVELMORA_TSAN=ON -DVELMORA_BUILD_APP=OFF \
+	  -DVELMORA_BUILD_BENCH=OFF >/dev/null
+	@cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
+	@cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp \
+	  ctest --output-on-failure -j $(JOBS) --timeout 900 -L threaded
 
 # Every libFuzzer target for FUZZ_SECONDS seconds each (clang, in build-fuzz/).
 fuzz: deps

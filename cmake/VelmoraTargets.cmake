@@ -12,8 +12,14 @@ endif()
 set(VELMORA_CORE_WARNINGS -Wshadow=local -Wconversion)
 set(VELMORA_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
+set(VELMORA_TSAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+
 function(velmora_target_defaults target)
   target_compile_options(${target} PRIVATE ${VELMORA_WARNINGS})
+  if(VELMORA_TSAN)
+    target_compile_options(${target} PRIVATE ${VELMORA_TSAN_FLAGS})
+    target_link_options(${target} PRIVATE ${VELMORA_TSAN_FLAGS})
+  endif()
   if(VELMORA_SANITIZE)
     # The same false positive comes as an array-bounds report on instrumented code (a resize by
     # size() - n becomes a bound near SIZE_MAX); the sanitizers check those accesses at run time.
@@ -61,10 +67,11 @@ function(velmora_library name)
   endif()
 endfunction()
 
-# velmora_test(NAME [SOURCES...] [DEPS libs...]) makes one GoogleTest program registered with ctest;
-# without SOURCES it takes every *_test.cpp of the current folder.
+# velmora_test(NAME [THREADED] [SOURCES...] [DEPS libs...]) makes one GoogleTest program registered
+# with ctest; without SOURCES it takes every *_test.cpp of the current folder. THREADED programs
+# test code that runs on more than one thread: make check-tsan runs them (ctest label "threaded").
 function(velmora_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED" "" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   endif()
@@ -77,7 +84,11 @@ function(velmora_test name)
     VELMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VELMORA_CORPORA_DIR="${PROJECT_SOURCE_DIR}/../shared/corpora")
   velmora_target_defaults(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  set(properties TIMEOUT 300)
+  if(ARG_THREADED)
+    list(APPEND properties LABELS threaded)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
 # velmora_bench(AREA SOURCES... [DEPS libs...]) makes the program velmora-bench-AREA.
