@@ -30,9 +30,12 @@ std::vector<std::string> SplitComponents(std::string_view path) {
     return parts;
 }
 
+// Only files and folders are ever named by a Work: a device or FIFO (Wine's drive Z: reaches
+// /dev) would read for ever or block, so it counts as missing.
 bool Exists(const fs::path& path) {
     std::error_code error;
-    return fs::exists(path, error);
+    fs::file_status status = fs::status(path, error);
+    return fs::is_regular_file(status) || fs::is_directory(status);
 }
 
 std::optional<fs::path> Walk(fs::path at, const std::vector<std::string>& parts, size_t first) {
@@ -192,7 +195,8 @@ std::optional<fs::path> ResolveWindowsPath(std::string_view cp932Path,
             return found;
     }
     if (!options.besideFolder.empty()) {
-        if (auto found = FindEntryIgnoringCase(options.besideFolder, parts.back()))
+        if (auto found = FindEntryIgnoringCase(options.besideFolder, parts.back());
+            found && Exists(*found))
             return found;
     }
     return std::nullopt;

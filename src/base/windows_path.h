@@ -21,7 +21,8 @@ struct WindowsPathOptions {
     std::filesystem::path besideFolder;
 };
 
-// The existing file or folder that a stored path names, or nothing when it is missing. The path
+// The existing regular file or folder that a stored path names, or nothing when it is missing
+// (or names a device, FIFO or socket). The path
 // is converted to UTF-8, '\' and '/' both separate, and every name is matched without regard to
 // ASCII case when no exact match exists.
 std::optional<std::filesystem::path> ResolveWindowsPath(std::string_view cp932Path,

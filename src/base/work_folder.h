@@ -12,7 +12,8 @@ namespace velmora::base {
 // Chosen as: $VELMORA_WORK_DIR when set, else $XDG_CACHE_HOME/velmora, else ~/.cache/velmora,
 // else (no home, as for a sandboxed thumbnailer) /tmp/velmora-UID. The folder is created with
 // mode 0700 and refused when it is a symbolic link, not a folder, not the user's own, or open to
-// others. The result ends without a separator.
+// others, and when a folder above it could be changed by another user (see work_folder.cpp). The
+// result ends without a separator.
 struct WorkFolderError {
     std::string message;  // UTF-8
 };

@@ -1,5 +1,7 @@
 #include "media/media_bytes.h"
 
+#include "base/input_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,11 +16,12 @@ extern "C" {
 namespace velmora::media {
 
 std::shared_ptr<MediaBytes> MediaBytes::FromFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string error;
+    const int fd = base::OpenRegularFile(path, error);
     if (fd < 0)
         return nullptr;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
         ::close(fd);
         return nullptr;
     }

@@ -1,5 +1,10 @@
 #include "package/random_access_file.h"
 
+#include "base/input_file.h"
+#include "base/output_file.h"
+
+#include <unistd.h>
+
 #include <system_error>
 #include <utility>
 
@@ -21,31 +26,29 @@ bool RandomAccessFile::Open(const std::filesystem::path& path, Mode mode) {
     Close();
     path_ = path;
     switch (mode) {
-        case Mode::Read:
+        case Mode::Read: {
+            // Only a regular file: a device or FIFO named as a Work would read or wait for ever.
+            std::string error;
+            int fd = base::OpenRegularFile(path, error);
+            file_ = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+            if (file_ == nullptr && fd >= 0) {
+                ::close(fd);
+            }
             // Unbuffered: reads are of whole chunks or a few bytes far apart, and a buffer would
             // only add a copy and a look-up of the file.
-            file_ = std::fopen(path.c_str(), "rb");
             if (file_ != nullptr) {
                 std::setvbuf(file_, nullptr, _IONBF, 0);
             }
             break;
+        }
         case Mode::ReadWriteCreate:
-            file_ = std::fopen(path.c_str(), "r+b");
-            if (file_ == nullptr) {
-                std::error_code error;
-                if (!std::filesystem::exists(path, error) && !error) {
-                    file_ = std::fopen(path.c_str(), "w+bx");
-                    if (file_ == nullptr) {  // made by someone else meanwhile
-                        file_ = std::fopen(path.c_str(), "r+b");
-                    }
-                }
-            }
+            file_ = base::OpenFileNoFollow(path, base::OpenForWriting::KeepOrCreate);
             break;
         case Mode::CreateTruncate:
-            file_ = std::fopen(path.c_str(), "w+b");
+            file_ = base::OpenFileNoFollow(path, base::OpenForWriting::TruncateOrCreate);
             break;
         case Mode::CreateExclusive:
-            file_ = std::fopen(path.c_str(), "w+bx");
+            file_ = base::OpenFileNoFollow(path, base::OpenForWriting::CreateNew);
             break;
     }
     return file_ != nullptr;

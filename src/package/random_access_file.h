@@ -6,8 +6,9 @@
 
 namespace velmora::package {
 
-// A file read and written at absolute offsets, on the standard library only (the package code
-// stays portable). Every call reports failure by its result; nothing throws.
+// A file read and written at absolute offsets. Every call reports failure by its result; nothing
+// throws. Files are opened through the base helpers: only regular files are read, and no file is
+// written through a symbolic link.
 class RandomAccessFile {
   public:
     enum class Mode {

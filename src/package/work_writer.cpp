@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "base/input_file.h"
 #include "package/byte_order.h"
 #include "package/work_words.h"
 
@@ -219,15 +220,8 @@ bool WriteFileBytes(const std::filesystem::path& path, std::span<const uint8_t> 
 }
 
 std::optional<Bytes> ReadFileBytes(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        return std::nullopt;
-    }
-    return bytes;
+    std::string error;
+    return base::ReadRegularFile(path, error);
 }
 
 }  // namespace velmora::package

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <new>
 
+#include "base/input_file.h"
 #include "render/display_depth.h"
 #include "render/gif_decoder.h"
 #include "render/surface.h"
@@ -282,20 +283,12 @@ std::int32_t CDIBitmap::CreateBlank(std::int32_t width, std::int32_t height,
 
 std::int32_t CDIBitmap::LoadImageFile(const std::string& path) {
     FreeDIB();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string error;
+    auto bytes = base::ReadRegularFile(path, error);
+    if (!bytes) {
         return result = dib_result::kNoFile;
     }
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::bad_alloc&) {
-        return result = dib_result::kNotMade;
-    }
-    if (in.bad()) {
-        return result = dib_result::kNoFile;
-    }
-    return LoadImageBytes(bytes.data(), bytes.size());
+    return LoadImageBytes(bytes->data(), bytes->size());
 }
 
 std::int32_t CDIBitmap::LoadImageBytes(const std::uint8_t* bytes, std::size_t size) {

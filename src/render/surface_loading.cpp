@@ -6,6 +6,7 @@
 #include <iterator>
 #include <new>
 
+#include "base/input_file.h"
 #include "base/path.h"
 #include "render/dib_bitmap.h"
 #include "render/picture_decoder.h"
@@ -16,12 +17,13 @@ namespace velmora::render {
 namespace {
 
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string error;
+    auto read = base::ReadRegularFile(path, error);
+    if (!read) {
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    bytes = std::move(*read);
+    return true;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "base/c_numbers.h"
+#include "base/input_file.h"
 #include "package/work_words.h"
 #include "scene/object_kind.h"
 #include "scene/truncate.h"
@@ -29,7 +30,7 @@ uint32_t ReadU32(const uint8_t* p) {
 }
 
 bool Readable(const std::string& path) {
-    return std::ifstream(path, std::ios::binary).good();
+    return !base::RegularFileProblem(path).has_value();
 }
 
 }  // namespace

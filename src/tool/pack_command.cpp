@@ -2,6 +2,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "base/output_file.h"
 #include "package/program_writer.h"
 #include "package/work_writer.h"
 #include "tool/pack_description.h"
@@ -58,8 +59,11 @@ int RunPack(const std::vector<std::string>& args) {
         }
         bytes = package::EncodeWorkPackage(bytes, d.stream, options);
     }
-    if (!WriteFileAtomically(out, bytes)) {
-        return Failure("pack", "cannot write " + out.string());
+    if (auto refused = RefuseOutputOverInput("pack", out, {description})) {
+        return *refused;
+    }
+    if (auto failed = base::WriteFileReplacing(out, bytes)) {
+        return Failure("pack", *failed);
     }
     return kExitSound;
 }

@@ -100,6 +100,9 @@ int RunRender(const std::vector<std::string>& args) {
         if (out.has_parent_path()) {
             std::filesystem::create_directories(out.parent_path(), ignored);
         }
+        if (auto refused = RefuseOutputOverInput("render", out, {a.positional[0]})) {
+            return *refused;
+        }
         if (std::string failed = WritePng(*picture, out); !failed.empty()) {
             return Failure("render", failed);
         }

@@ -1,33 +1,31 @@
 #include "tool/render_png.h"
 
+#include "base/output_file.h"
+
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace velmora::tool {
 
-std::string WritePng(const render::CSurface& surface, const std::filesystem::path& path) {
-    if (surface.IsEmpty()) {
-        return "there is no picture to write to " + path.string();
-    }
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) {
-        return "cannot create " + path.string();
-    }
+namespace {
+
+bool WriteRows(const render::CSurface& surface, std::FILE* file) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        return "out of memory writing " + path.string();
+        errno = ENOMEM;
+        return false;
     }
     std::vector<png_byte> row(static_cast<size_t>(surface.Width()) * 3);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        return "cannot write " + path.string();
+        return false;  // errno tells what the write met
     }
-    png_init_io(png, file.get());
+    png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(surface.Width()),
                  static_cast<png_uint_32>(surface.Height()), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -43,10 +41,18 @@ std::string WritePng(const render::CSurface& surface, const std::filesystem::pat
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    if (std::fflush(file.get()) != 0) {
-        return "cannot write " + path.string();
+    return std::ferror(file) == 0;
+}
+
+}  // namespace
+
+std::string WritePng(const render::CSurface& surface, const std::filesystem::path& path) {
+    if (surface.IsEmpty()) {
+        return "there is no picture to write to " + path.string();
     }
-    return {};
+    auto failed = base::WriteFileReplacing(
+        path, [&surface](std::FILE* file) { return WriteRows(surface, file); });
+    return failed.value_or("");
 }
 
 }  // namespace velmora::tool

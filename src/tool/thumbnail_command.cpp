@@ -7,6 +7,7 @@
 #include <memory>
 #include <system_error>
 
+#include "base/termination_cleanup.h"
 #include "platform/audio_output.h"
 #include "tool/render_png.h"
 #include "tool/render_session.h"
@@ -39,6 +40,7 @@ class RunWorkFolder {
             std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/velmora-thumb-XXXXXX";
         if (mkdtemp(pattern.data()) != nullptr) {
             path_ = pattern;
+            removeOnSignal_ = base::TerminationCleanup::RemoveOnSignal(path_, true);
             setenv("VELMORA_WORK_DIR", pattern.c_str(), 1);
         }
     }
@@ -54,6 +56,7 @@ class RunWorkFolder {
 
   private:
     std::filesystem::path path_;
+    base::TerminationCleanup::Registration removeOnSignal_;
 };
 
 // The picture scaled down by averaging the source pixels each target pixel covers.
@@ -105,6 +108,9 @@ int RunThumbnail(const std::vector<std::string>& args) {
         if (ec != std::errc() || end != text.data() + text.size() || size < 1 || size > 4096) {
             return UsageError("thumbnail", "--size takes a number 1 ... 4096");
         }
+    }
+    if (auto refused = RefuseOutputOverInput("thumbnail", a.positional[1], {a.positional[0]})) {
+        return *refused;
     }
     const RunWorkFolder workFolder;
     // A thumbnail is a picture: the Work's sounds are never played.

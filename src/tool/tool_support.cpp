@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 
+#include "base/output_file.h"
 #include "base/work_folder.h"
 #include "package/random_access_file.h"
 #include "package/work_writer.h"
@@ -119,7 +120,11 @@ std::variant<TemporaryFile, std::string> TemporaryFile::Create(std::string_view 
     return std::string("cannot create a temporary file in the work folder");
 }
 
-TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept : path_(std::move(other.path_)) {
+TemporaryFile::TemporaryFile(fs::path path)
+    : path_(std::move(path)), removeOnSignal_(base::TerminationCleanup::RemoveOnSignal(path_)) {}
+
+TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
+    : path_(std::move(other.path_)), removeOnSignal_(std::move(other.removeOnSignal_)) {
     other.path_.clear();
 }
 
@@ -180,20 +185,12 @@ TableFileCopy CopyTableFile(const fs::path& work) {
     return copy;
 }
 
-bool WriteFileAtomically(const fs::path& target, std::span<const uint8_t> bytes) {
-    fs::path temporary = target.string() + ".tmp-" + RandomSuffix();
-    if (!package::WriteFileBytes(temporary, bytes)) {
-        std::error_code error;
-        fs::remove(temporary, error);
-        return false;
+std::optional<int> RefuseOutputOverInput(std::string_view command, const fs::path& output,
+                                         std::initializer_list<fs::path> inputs) {
+    if (auto problem = base::OutputOverwritesInput(output, inputs)) {
+        return Failure(command, *problem);
     }
-    std::error_code error;
-    fs::rename(temporary, target, error);
-    if (error) {
-        fs::remove(temporary, error);
-        return false;
-    }
-    return true;
+    return std::nullopt;
 }
 
 std::string Sha256Hex(std::span<const uint8_t> bytes) {

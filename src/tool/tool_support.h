@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/termination_cleanup.h"
 #include "package/work_package.h"
 
 namespace velmora::tool {
@@ -42,7 +43,8 @@ std::variant<ParsedArgs, int> ParseCommandArgs(std::string_view command, const c
 int UsageError(std::string_view command, std::string_view message);
 int Failure(std::string_view command, std::string_view message);
 
-// A file of the private work folder that is removed when the object goes.
+// A file of the private work folder that is removed when the object goes, or when the tool is
+// ended by a signal.
 class TemporaryFile {
   public:
     static std::variant<TemporaryFile, std::string> Create(std::string_view stem);
@@ -52,8 +54,9 @@ class TemporaryFile {
     const std::filesystem::path& path() const { return path_; }
 
   private:
-    explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
+    explicit TemporaryFile(std::filesystem::path path);
     std::filesystem::path path_;
+    base::TerminationCleanup::Registration removeOnSignal_;
 };
 
 enum class WorkFileKind { TableFile, Spv, Scr, Other };
@@ -69,8 +72,11 @@ struct TableFileCopy {
 };
 TableFileCopy CopyTableFile(const std::filesystem::path& work);
 
-// Writes `bytes` under a temporary name beside `target` and renames it into place.
-bool WriteFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> bytes);
+// The exit status of a command whose output `output` would replace one of its `inputs` (also
+// through a link): the refusal is printed. Nothing when the output may be written.
+std::optional<int> RefuseOutputOverInput(std::string_view command,
+                                         const std::filesystem::path& output,
+                                         std::initializer_list<std::filesystem::path> inputs);
 
 std::string Sha256Hex(std::span<const uint8_t> bytes);
 

@@ -1,6 +1,9 @@
 #include <cstdio>
+#include <vector>
 
+#include "base/output_file.h"
 #include "package/compressed_stream.h"
+#include "package/random_access_file.h"
 #include "tool/subcommands.h"
 #include "tool/tool_support.h"
 
@@ -36,8 +39,8 @@ int RunUnpack(const std::vector<std::string>& args) {
     if (!std::filesystem::is_regular_file(package, error)) {
         return Failure("unpack", package.string() + ": no such file");
     }
-    if (std::filesystem::equivalent(package, out, error)) {
-        return UsageError("unpack", "OUT must not be the package itself");
+    if (auto refused = RefuseOutputOverInput("unpack", out, {package})) {
+        return *refused;
     }
     TableFileCopy copy = CopyTableFile(package);
     if (copy.fatal) {
@@ -51,15 +54,29 @@ int RunUnpack(const std::vector<std::string>& args) {
         return Failure("unpack", "the compressed stream is damaged (InflateStream result " +
                                      std::to_string(copy.inflateResult) + ")");
     }
-    std::filesystem::path temporary = out.string() + ".part";
-    std::filesystem::copy_file(copy.file->path(), temporary,
-                               std::filesystem::copy_options::overwrite_existing, error);
-    if (!error) {
-        std::filesystem::rename(temporary, out, error);
+    package::RandomAccessFile table;
+    if (!table.Open(copy.file->path(), package::RandomAccessFile::Mode::Read)) {
+        return Failure("unpack", "cannot read " + copy.file->path().string());
     }
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return Failure("unpack", "cannot write " + out.string());
+    auto failed = base::WriteFileReplacing(out, [&table](std::FILE* file) {
+        std::vector<uint8_t> block(1 << 20);
+        for (int64_t offset = 0;;) {
+            int64_t n = table.ReadAt(offset, block.data(), block.size());
+            if (n < 0) {
+                return false;
+            }
+            if (n == 0) {
+                return true;
+            }
+            if (std::fwrite(block.data(), 1, static_cast<size_t>(n), file) !=
+                static_cast<size_t>(n)) {
+                return false;
+            }
+            offset += n;
+        }
+    });
+    if (failed) {
+        return Failure("unpack", *failed);
     }
     return kExitSound;
 }

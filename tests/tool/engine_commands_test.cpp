@@ -1,6 +1,8 @@
 // velmora-tool info, render and thumbnail run as a user runs them, on Works made by the writer;
 // the pixels of rendered frames are checked where the Works' key scripts put their pictures.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -273,6 +275,68 @@ TEST_F(EngineCommands, ExitStatuses) {
     Result corrupt = Tool({"info", (dir_ / "corrupt.spv").string()});
     EXPECT_EQ(corrupt.status, 249);  // -7 as a process status
     EXPECT_NE(corrupt.err.find("のプログラムは壊れています。"), std::string::npos) << corrupt.err;
+}
+
+}  // namespace
+}  // namespace velmora::package
+
+namespace velmora::package {
+namespace {
+
+// No command replaces the file it reads, whatever name the output is given, and an output that
+// may be written appears whole, with nothing left beside it.
+TEST_F(EngineCommands, NoOutputEverReplacesTheInput) {
+    fs::path spv = Write("moving.spv", MovingWork());
+    fs::path sav = Write("moving.sav", MovingWork());
+    fs::create_symlink(spv, dir_ / "link.png");
+    fs::create_hard_link(sav, dir_ / "hard.png");
+    const Bytes spvBytes = *ReadFileBytes(spv);
+    const Bytes savBytes = *ReadFileBytes(sav);
+    struct Case {
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {{"thumbnail", spv.string(), spv.string()}},
+        {{"thumbnail", sav.string(), sav.string()}},
+        {{"thumbnail", spv.string(), (dir_ / "link.png").string()}},
+        {{"thumbnail", sav.string(), (dir_ / "hard.png").string()}},
+        {{"render", spv.string(), "--frames", "1", "--out", spv.string()}},
+        {{"render", sav.string(), "--frames", "2", "--out", (dir_ / "hard.png").string()}},
+        {{"unpack", spv.string(), "-o", (dir_ / "link.png").string()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Result r = Tool(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("velmora-tool " + c.args[0] + ": ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("is the input file"), std::string::npos) << r.err;
+        EXPECT_TRUE(*ReadFileBytes(spv) == spvBytes);
+        EXPECT_TRUE(*ReadFileBytes(sav) == savBytes);
+        EXPECT_TRUE(fs::is_symlink(dir_ / "link.png"));
+    }
+
+    // A writable output replaces what was there, in one step.
+    WriteFileBytes(dir_ / "thumb.png", ToBytes("old"));
+    Result r = Tool({"thumbnail", spv.string(), (dir_ / "thumb.png").string(), "--size", "32"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Png(dir_ / "thumb.png")->Width(), 32);
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos)
+            << entry.path();
+    }
+}
+
+// A file that is not a regular file is refused at once instead of blocking or reading for ever.
+TEST_F(EngineCommands, DevicesAndPipesAreRefusedAtOnce) {
+    ASSERT_EQ(mkfifo((dir_ / "pipe.spv").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir_ / "zero.sav");
+    for (const fs::path& input : {dir_ / "pipe.spv", dir_ / "zero.sav"}) {
+        for (const char* command : {"info", "check", "dump"}) {
+            SCOPED_TRACE(std::string(command) + " " + input.string());
+            Result r = Tool({command, input.string()});
+            EXPECT_EQ(r.status, 1) << r.out << r.err;
+        }
+    }
 }
 
 }  // namespace

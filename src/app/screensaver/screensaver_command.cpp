@@ -55,6 +55,7 @@ int RunScreenSaverCommand(int argc, char** argv, const platform::SettingsStore* 
     }
     // As early as possible: a saver daemon may end the program while it is still starting.
     InstallStopSignals();
+    base::PurgeLeftoverTempFiles();
     const std::vector<std::string> arguments(argv + 2, argv + argc);
     const SaverOptions options = ParseSaverOptions(arguments, std::getenv("XSCREENSAVER_WINDOW"));
     if (options.help) {

@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <thread>
 
+#include "base/termination_cleanup.h"
+
 namespace velmora::app::screensaver {
 
 namespace {
@@ -22,14 +24,15 @@ void RequestStop(int) {
 }
 
 // The frame loop sees the flag within a frame, but loading a large Work can take seconds. A
-// program still running this long after the stop ends at once: caches are written so that an
-// end at any moment leaves none half-made, and the next run purges leftover temporary copies.
+// program still running this long after the stop removes its temporary files and ends at once:
+// caches are written so that an end at any moment leaves none half-made.
 constexpr std::chrono::milliseconds kStopGrace{800};
 
 void EndAfterGrace() {
     while (sem_wait(&stopPosted) != 0) {
     }
     std::this_thread::sleep_for(kStopGrace);
+    base::TerminationCleanup::RemoveAllNow();
     _exit(0);
 }
 
