@@ -1,5 +1,6 @@
 #include "player/headless_player.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/random.h"
@@ -25,10 +26,16 @@ HeadlessPlayer::HeadlessPlayer(const Options& options)
     engine_.SetDisplay(&display_);
     engine_.loadSettings.desktopBits = options.desktopBits;
     engine_.loadSettings.package = options.package;
-    if (options.time) {
-        std::time_t fixed = *options.time;
-        engine_.Scene().context.now = [fixed] { return static_cast<int64_t>(fixed); };
-    }
+    // Clocks follow the timeline, not the machine: a frame shows the start time plus the time
+    // playback takes to reach it from the first frame, however long rendering it took.
+    const int64_t start = options.time ? static_cast<int64_t>(*options.time)
+                                       : static_cast<int64_t>(std::time(nullptr));
+    engine_.Scene().context.now = [this, start] {
+        const PlaybackState& state = engine_.state;
+        const double playedMs =
+            std::max(0, state.currentFrame - state.firstFrame) * state.msPerFrame;
+        return start + static_cast<int64_t>(std::floor(playedMs / 1000.0));
+    };
 }
 
 OpenOutcome HeadlessPlayer::Open(const std::string& path) {

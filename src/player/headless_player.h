@@ -25,7 +25,7 @@ class HeadlessPlayer {
     struct Options {
         std::vector<ModeSize> modes = DefaultModeList();
         uint32_t seed = 1;                // the random movers' seed (the C library's default)
-        std::optional<std::time_t> time;  // the clocks' wall time; none: the real time
+        std::optional<std::time_t> time;  // the clocks' time at the first frame; none: now
         int32_t desktopBits = 32;
         package::PackageSettings package;  // the program named in messages, the work folder
         // Start playback after the open, so that sounds and movies play through the process's

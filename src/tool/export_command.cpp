@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -50,6 +51,32 @@ class CaptureSink : public platform::AudioSink {
     std::vector<float> samples_;
 };
 
+// The colours of the frames, from a first pass over them with a player of their own.
+std::string GatherPalette(const player::HeadlessPlayer::Options& options, const std::string& file,
+                          const std::vector<int32_t>& frames, ExportPalette& palette) {
+    player::HeadlessPlayer scout(options);
+    if (!scout.Open(file).opened) {
+        return "the file did not load again for its palette";
+    }
+    for (size_t i = 0; i < frames.size(); ++i) {
+        int result = 0;
+        const render::CSurface* picture = scout.StepTo(frames[i], result);
+        if (picture == nullptr) {
+            return "frame " + std::to_string(frames[i]) + " cannot be shown (code " +
+                   std::to_string(result) + ")";
+        }
+        std::string failed =
+            i == 0 ? palette.Open(picture->Width(), picture->Height()) : std::string();
+        if (failed.empty()) {
+            failed = palette.AddFrame(*picture);
+        }
+        if (!failed.empty()) {
+            return failed;
+        }
+    }
+    return palette.Finish();
+}
+
 }  // namespace
 
 int RunExport(const std::vector<std::string>& args) {
@@ -87,8 +114,15 @@ int RunExport(const std::vector<std::string>& args) {
     platform::AudioOutput* mix = output.get();
     platform::SetProcessAudioOutput(std::move(output));
 
+    const bool gif = extension == ".gif";
     auto& playerOptions = std::get<player::HeadlessPlayer::Options>(options);
-    playerOptions.playMedia = true;
+    // A GIF has no sound: its movies show the picture of each frame's own position, so that
+    // both passes over the frames see the same pictures.
+    playerOptions.playMedia = !gif;
+    // Both passes start the clocks at the same time.
+    if (!playerOptions.time) {
+        playerOptions.time = std::time(nullptr);
+    }
     player::HeadlessPlayer player(playerOptions);
     if (auto status = OpenForCommand("export", player, a.positional[0])) {
         return *status;
@@ -112,13 +146,21 @@ int RunExport(const std::vector<std::string>& args) {
     }
 
     av_log_set_level(AV_LOG_ERROR);
+    ExportPalette palette;
+    if (gif) {
+        if (std::string failed = GatherPalette(playerOptions, a.positional[0], *frames, palette);
+            !failed.empty()) {
+            return Failure("export", failed);
+        }
+    }
     ExportEncoder encoder;
     ExportEncoder::Options encoding;
     encoding.path = out;
     encoding.width = picture->Width();
     encoding.height = picture->Height();
     encoding.msPerFrame = state.msPerFrame;
-    encoding.withSound = extension != ".gif";
+    encoding.withSound = !gif;
+    encoding.palette = &palette;
     encoding.sampleRate = kSampleRate;
     if (std::string failed = encoder.Open(encoding); !failed.empty()) {
         return Failure("export", failed);

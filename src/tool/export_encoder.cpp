@@ -1,10 +1,14 @@
 #include "tool/export_encoder.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
@@ -32,7 +36,144 @@ const AVCodec* FirstEncoder(std::initializer_list<const char*> names) {
     return nullptr;
 }
 
+// How a frame is mapped to the export's palette. Ordered dithering depends only on a pixel's
+// place and colour, and only the rectangle that changed since the last frame is mapped again,
+// so what did not change maps as before and the encoder leaves it out of the frame.
+constexpr const char* kPaletteUse = "paletteuse=dither=bayer:bayer_scale=5:diff_mode=rectangle";
+
+// A filter graph fed by buffer sources (in the order the description names them) and read from
+// one buffer sink.
+struct FilterGraph {
+    AVFilterGraph* graph = nullptr;
+    std::vector<AVFilterContext*> sources;
+    AVFilterContext* sink = nullptr;
+
+    ~FilterGraph() { avfilter_graph_free(&graph); }
+
+    std::string Build(const std::string& description) {
+        graph = avfilter_graph_alloc();
+        if (!graph) {
+            return "out of memory";
+        }
+        graph->nb_threads = 1;
+        AVFilterInOut* inputs = nullptr;
+        AVFilterInOut* outputs = nullptr;
+        int code = avfilter_graph_parse2(graph, description.c_str(), &inputs, &outputs);
+        avfilter_inout_free(&inputs);
+        avfilter_inout_free(&outputs);
+        if (code < 0) {
+            return AvError("cannot set up the palette", code);
+        }
+        for (unsigned i = 0; i < graph->nb_filters; ++i) {
+            AVFilterContext* filter = graph->filters[i];
+            if (std::strcmp(filter->filter->name, "buffer") == 0) {
+                sources.push_back(filter);
+            } else if (std::strcmp(filter->filter->name, "buffersink") == 0) {
+                sink = filter;
+            }
+        }
+        code = avfilter_graph_config(graph, nullptr);
+        if (code < 0 || sources.empty() || !sink) {
+            return AvError("cannot set up the palette", code);
+        }
+        return {};
+    }
+
+    // Sends a frame (none: the end) into source `index`.
+    std::string Push(std::size_t index, AVFrame* frame) {
+        int code = av_buffersrc_add_frame_flags(sources[index], frame, AV_BUFFERSRC_FLAG_KEEP_REF);
+        return code < 0 ? AvError("cannot map the colours", code) : std::string();
+    }
+};
+
+// The description of a buffer source of frames of the size and format.
+std::string BufferSource(int32_t width, int32_t height, AVPixelFormat format, AVRational timeBase) {
+    return "buffer=video_size=" + std::to_string(width) + "x" + std::to_string(height) +
+           ":pix_fmt=" + av_get_pix_fmt_name(format) +
+           ":time_base=" + std::to_string(timeBase.num) + "/" + std::to_string(timeBase.den) +
+           ":pixel_aspect=1/1";
+}
+
+// A copy of the surface's pixels in a frame of FFmpeg's (BGR0: the surfaces' byte order).
+std::string FillFrame(AVFrame* frame, const render::CSurface& surface) {
+    if (frame->width != surface.Width() || frame->height != surface.Height()) {
+        return "a frame changed its size during the export";
+    }
+    if (av_frame_make_writable(frame) < 0) {
+        return "out of memory";
+    }
+    av_image_copy_plane(frame->data[0], frame->linesize[0],
+                        reinterpret_cast<const uint8_t*>(surface.Row(0)), surface.Pitch(),
+                        surface.Width() * 4, surface.Height());
+    return {};
+}
+
+AVFrame* SurfaceFrame(int32_t width, int32_t height) {
+    AVFrame* frame = av_frame_alloc();
+    if (frame) {
+        frame->format = AV_PIX_FMT_BGR0;
+        frame->width = width;
+        frame->height = height;
+        if (av_frame_get_buffer(frame, 0) < 0) {
+            av_frame_free(&frame);
+        }
+    }
+    return frame;
+}
+
 }  // namespace
+
+struct ExportPalette::State {
+    FilterGraph graph;
+    AVFrame* input = nullptr;
+    AVFrame* palette = nullptr;
+    int64_t nextPts = 0;
+
+    ~State() {
+        av_frame_free(&input);
+        av_frame_free(&palette);
+    }
+};
+
+ExportPalette::ExportPalette() = default;
+ExportPalette::~ExportPalette() = default;
+
+std::string ExportPalette::Open(int32_t width, int32_t height) {
+    state_ = std::make_unique<State>();
+    State& s = *state_;
+    s.input = SurfaceFrame(width, height);
+    if (!s.input) {
+        return "out of memory";
+    }
+    return s.graph.Build(BufferSource(width, height, AV_PIX_FMT_BGR0, {1, 1}) +
+                         ",palettegen=stats_mode=full,buffersink");
+}
+
+std::string ExportPalette::AddFrame(const render::CSurface& frame) {
+    State& s = *state_;
+    if (std::string error = FillFrame(s.input, frame); !error.empty()) {
+        return error;
+    }
+    s.input->pts = s.nextPts++;
+    return s.graph.Push(0, s.input);
+}
+
+std::string ExportPalette::Finish() {
+    State& s = *state_;
+    if (std::string error = s.graph.Push(0, nullptr); !error.empty()) {
+        return error;
+    }
+    s.palette = av_frame_alloc();
+    if (!s.palette) {
+        return "out of memory";
+    }
+    int code = av_buffersink_get_frame(s.graph.sink, s.palette);
+    return code < 0 ? AvError("cannot make the palette", code) : std::string();
+}
+
+const AVFrame* ExportPalette::Palette() const {
+    return state_ && state_->palette && state_->palette->data[0] ? state_->palette : nullptr;
+}
 
 struct ExportEncoder::State {
     AVFormatContext* format = nullptr;
@@ -46,6 +187,9 @@ struct ExportEncoder::State {
     AVFrame* videoFrame = nullptr;
     AVFrame* audioFrame = nullptr;
     AVPacket* packet = nullptr;
+    // A GIF's frames go through the palette: the canvas's pixels in, mapped ones out.
+    FilterGraph paletteUse;
+    AVFrame* mapped = nullptr;
     int64_t nextVideoPts = 0;
     int64_t nextAudioPts = 0;
     int inputRate = 48000;
@@ -70,6 +214,7 @@ struct ExportEncoder::State {
             av_audio_fifo_free(fifo);
         }
         av_frame_free(&videoFrame);
+        av_frame_free(&mapped);
         av_frame_free(&audioFrame);
         av_packet_free(&packet);
     }
@@ -95,6 +240,48 @@ struct ExportEncoder::State {
                 return AvError("cannot write the video file", code);
             }
         }
+    }
+
+    // Encodes every frame the palette mapping has ready.
+    std::string EncodeMapped() {
+        while (true) {
+            int code = av_buffersink_get_frame(paletteUse.sink, mapped);
+            if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) {
+                return {};
+            }
+            if (code < 0) {
+                return AvError("cannot map the colours", code);
+            }
+            std::string error = Encode(video, videoStream, mapped);
+            av_frame_unref(mapped);
+            if (!error.empty()) {
+                return error;
+            }
+        }
+    }
+
+    std::string OpenPaletteUse(const AVFrame& palette) {
+        const auto paletteFormat = static_cast<AVPixelFormat>(palette.format);
+        std::string description =
+            BufferSource(sourceWidth, sourceHeight, AV_PIX_FMT_BGR0, video->time_base) +
+            "[frames];" + BufferSource(palette.width, palette.height, paletteFormat, {1, 1}) +
+            "[palette];[frames][palette]" + kPaletteUse + ",buffersink";
+        if (std::string error = paletteUse.Build(description); !error.empty()) {
+            return error;
+        }
+        AVFrame* copy = av_frame_clone(&palette);
+        mapped = av_frame_alloc();
+        if (!copy || !mapped) {
+            av_frame_free(&copy);
+            return "out of memory";
+        }
+        copy->pts = 0;
+        std::string error = paletteUse.Push(1, copy);
+        av_frame_free(&copy);
+        if (error.empty()) {
+            error = paletteUse.Push(1, nullptr);  // one palette for the whole export
+        }
+        return error;
     }
 
     std::string OpenAudio(const AVCodec* codec, int sampleRate) {
@@ -209,7 +396,10 @@ std::string ExportEncoder::Open(const Options& options) {
     // 4:2:0 video needs even sizes; a GIF keeps the canvas size.
     s.video->width = gif ? options.width : (options.width + 1) & ~1;
     s.video->height = gif ? options.height : (options.height + 1) & ~1;
-    s.video->pix_fmt = gif ? AV_PIX_FMT_RGB8 : AV_PIX_FMT_YUV420P;
+    if (gif && (!options.palette || !options.palette->Palette())) {
+        return "a GIF export needs its palette";
+    }
+    s.video->pix_fmt = gif ? AV_PIX_FMT_PAL8 : AV_PIX_FMT_YUV420P;
     double fps = options.msPerFrame > 0 ? 1000.0 / options.msPerFrame : 20.0;
     s.video->framerate = av_d2q(fps, 100000);
     s.video->time_base = av_inv_q(s.video->framerate);
@@ -240,17 +430,28 @@ std::string ExportEncoder::Open(const Options& options) {
     s.videoStream->avg_frame_rate = s.video->framerate;
     avcodec_parameters_from_context(s.videoStream->codecpar, s.video);
 
-    s.videoFrame->format = s.video->pix_fmt;
-    s.videoFrame->width = s.video->width;
-    s.videoFrame->height = s.video->height;
-    if (av_frame_get_buffer(s.videoFrame, 0) < 0) {
-        return "out of memory";
-    }
-    s.scaler =
-        sws_getContext(options.width, options.height, AV_PIX_FMT_BGR0, s.video->width,
-                       s.video->height, s.video->pix_fmt, SWS_POINT, nullptr, nullptr, nullptr);
-    if (!s.scaler) {
-        return "cannot convert the frames for the video encoder";
+    if (gif) {
+        av_frame_free(&s.videoFrame);
+        s.videoFrame = SurfaceFrame(options.width, options.height);
+        if (!s.videoFrame) {
+            return "out of memory";
+        }
+        if (std::string error = s.OpenPaletteUse(*options.palette->Palette()); !error.empty()) {
+            return error;
+        }
+    } else {
+        s.videoFrame->format = s.video->pix_fmt;
+        s.videoFrame->width = s.video->width;
+        s.videoFrame->height = s.video->height;
+        if (av_frame_get_buffer(s.videoFrame, 0) < 0) {
+            return "out of memory";
+        }
+        s.scaler =
+            sws_getContext(options.width, options.height, AV_PIX_FMT_BGR0, s.video->width,
+                           s.video->height, s.video->pix_fmt, SWS_POINT, nullptr, nullptr, nullptr);
+        if (!s.scaler) {
+            return "cannot convert the frames for the video encoder";
+        }
     }
 
     if (options.withSound && !gif) {
@@ -282,6 +483,16 @@ std::string ExportEncoder::AddFrame(const render::CSurface& frame) {
     State& s = *state_;
     if (frame.Width() != s.sourceWidth || frame.Height() != s.sourceHeight) {
         return "a frame changed its size during the export";
+    }
+    if (s.paletteUse.graph) {
+        if (std::string error = FillFrame(s.videoFrame, frame); !error.empty()) {
+            return error;
+        }
+        s.videoFrame->pts = s.nextVideoPts++;
+        if (std::string error = s.paletteUse.Push(0, s.videoFrame); !error.empty()) {
+            return error;
+        }
+        return s.EncodeMapped();
     }
     if (av_frame_make_writable(s.videoFrame) < 0) {
         return "out of memory";
@@ -338,6 +549,14 @@ std::string ExportEncoder::Finish() {
             return error;
         }
         if (std::string error = s.Encode(s.audio, s.audioStream, nullptr); !error.empty()) {
+            return error;
+        }
+    }
+    if (s.paletteUse.graph) {
+        if (std::string error = s.paletteUse.Push(0, nullptr); !error.empty()) {
+            return error;
+        }
+        if (std::string error = s.EncodeMapped(); !error.empty()) {
             return error;
         }
     }
