@@ -80,16 +80,13 @@ std::uint32_t Colour(const Layout& layout, std::uint32_t index) {
     return index < layout.colourCount ? layout.colours[index] : 0;
 }
 
-void DecodeRows(const std::uint8_t* data, std::size_t available, const Layout& l,
-                DecodedPicture& picture) {
+// The caller has made sure that every row is there.
+void DecodeRows(const std::uint8_t* data, const Layout& l, DecodedPicture& picture) {
     const std::uint64_t stride = ((static_cast<std::uint64_t>(l.width) * l.bitCount + 31) / 32) * 4;
     const Channel r(l.masks[0]);
     const Channel g(l.masks[1]);
     const Channel b(l.masks[2]);
     for (std::int64_t row = 0; row < l.height; ++row) {
-        if ((static_cast<std::uint64_t>(row) + 1) * stride > available) {
-            break;  // cut short: the missing rows stay black
-        }
         const std::uint8_t* in = data + static_cast<std::uint64_t>(row) * stride;
         const std::int64_t y = l.topDown ? row : l.height - 1 - row;
         std::uint32_t* out = picture.pixels.data() + static_cast<std::uint64_t>(y) * l.width;
@@ -125,22 +122,29 @@ void DecodeRows(const std::uint8_t* data, std::size_t available, const Layout& l
 }
 
 // Run-length encoded 8- or 4-bit data. Pixels the runs skip keep colour index 0; runs that
-// would leave the picture are cut at its edge.
-void DecodeRle(const std::uint8_t* data, std::size_t available, const Layout& l,
-               DecodedPicture& picture) {
-    std::fill(picture.pixels.begin(), picture.pixels.end(), Colour(l, 0));
+// would leave the picture are cut at its edge. The indices are kept bottom row first in storage
+// that grows only with the rows the runs write, so a header's size costs nothing until the data
+// reach it. False when the data end before the last row is reached.
+bool DecodeRle(const std::uint8_t* data, std::size_t available, const Layout& l,
+               base::MemoryBudget* budget, DecodedPicture& picture) {
     const bool four = l.compression == kRle4;
+    const auto width = static_cast<std::size_t>(l.width);
+    std::vector<std::uint8_t> indices;  // rows 0 ... (written rows - 1), bottom first
     std::int64_t x = 0;
     std::int64_t row = 0;  // bottom row first
     std::size_t p = 0;
+    bool ended = false;
     auto put = [&](std::uint32_t index) {
         if (x < l.width && row < l.height) {
-            picture.pixels[static_cast<std::size_t>((l.height - 1 - row) * l.width + x)] =
-                Colour(l, index);
+            const std::size_t at = static_cast<std::size_t>(row) * width;
+            if (indices.size() < at + width) {
+                indices.resize(at + width, 0);
+            }
+            indices[at + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(index);
         }
         ++x;
     };
-    while (p + 2 <= available && row < l.height) {
+    while (!ended && p + 2 <= available && row < l.height) {
         const std::uint8_t count = data[p];
         const std::uint8_t value = data[p + 1];
         p += 2;
@@ -154,10 +158,10 @@ void DecodeRle(const std::uint8_t* data, std::size_t available, const Layout& l,
             x = 0;
             ++row;
         } else if (value == 1) {
-            return;
+            ended = true;
         } else if (value == 2) {
             if (p + 2 > available) {
-                return;
+                break;
             }
             x += data[p];
             row += data[p + 1];
@@ -165,7 +169,7 @@ void DecodeRle(const std::uint8_t* data, std::size_t available, const Layout& l,
         } else {
             const std::size_t bytes = four ? (value + 1u) / 2 : value;
             if (p + bytes > available) {
-                return;
+                break;
             }
             for (std::uint32_t i = 0; i < value; ++i) {
                 const std::uint8_t byte = data[p + (four ? i / 2 : i)];
@@ -174,11 +178,29 @@ void DecodeRle(const std::uint8_t* data, std::size_t available, const Layout& l,
             p += (bytes + 1) & ~std::size_t{1};
         }
     }
+    if (row < l.height - 1 || !ReservePicturePixels(picture, l.width, l.height, budget)) {
+        return false;
+    }
+    picture.pixels.resize(width * static_cast<std::size_t>(l.height));
+    for (std::int64_t r = 0; r < l.height; ++r) {
+        std::uint32_t* out =
+            picture.pixels.data() + static_cast<std::size_t>(l.height - 1 - r) * width;
+        const std::size_t at = static_cast<std::size_t>(r) * width;
+        if (at < indices.size()) {
+            for (std::size_t c = 0; c < width; ++c) {
+                out[c] = Colour(l, indices[at + c]);
+            }
+        } else {
+            std::fill(out, out + width, Colour(l, 0));
+        }
+    }
+    return true;
 }
 
 }  // namespace
 
-bool DecodeBmp(const std::uint8_t* bytes, std::size_t size, DecodedPicture& picture) {
+bool DecodeBmp(const std::uint8_t* bytes, std::size_t size, DecodedPicture& picture,
+               base::MemoryBudget* budget) {
     picture = DecodedPicture{};
     if (bytes == nullptr || size < 14 + 12 || bytes[0] != 'B' || bytes[1] != 'M') {
         return false;
@@ -219,8 +241,8 @@ bool DecodeBmp(const std::uint8_t* bytes, std::size_t size, DecodedPicture& pict
             return false;
         }
         const bool ok = l.compression == kJpeg
-                            ? DecodeJpeg(bytes + pixelOffset, size - pixelOffset, picture)
-                            : DecodePng(bytes + pixelOffset, size - pixelOffset, picture);
+                            ? DecodeJpeg(bytes + pixelOffset, size - pixelOffset, picture, budget)
+                            : DecodePng(bytes + pixelOffset, size - pixelOffset, picture, budget);
         return ok && picture.width == l.width && picture.height == l.height;
     }
     if (l.compression == kBitFields || l.compression == kAlphaBitFields) {
@@ -289,19 +311,35 @@ bool DecodeBmp(const std::uint8_t* bytes, std::size_t size, DecodedPicture& pict
     if (pixelsAt >= size) {
         return false;
     }
+    const std::uint8_t* data = bytes + pixelsAt;
+    const std::size_t available = size - pixelsAt;
     try {
-        picture.pixels.assign(static_cast<std::size_t>(l.width * l.height), 0);
+        if (l.compression == kRle8 || l.compression == kRle4) {
+            if (!DecodeRle(data, available, l, budget, picture)) {
+                picture = DecodedPicture{};
+                return false;
+            }
+        } else {
+            // Every row must be there before any pixel is allocated; only the last row's
+            // padding may be missing, as some writers leave it out.
+            const std::uint64_t stride =
+                ((static_cast<std::uint64_t>(l.width) * l.bitCount + 31) / 32) * 4;
+            const std::uint64_t lastRow =
+                (static_cast<std::uint64_t>(l.width) * l.bitCount + 7) / 8;
+            if (stride * static_cast<std::uint64_t>(l.height - 1) + lastRow > available ||
+                !ReservePicturePixels(picture, l.width, l.height, budget)) {
+                picture = DecodedPicture{};
+                return false;
+            }
+            picture.pixels.resize(static_cast<std::size_t>(l.width * l.height));
+            DecodeRows(data, l, picture);
+        }
     } catch (const std::bad_alloc&) {
         picture = DecodedPicture{};
         return false;
     }
     picture.width = static_cast<std::int32_t>(l.width);
     picture.height = static_cast<std::int32_t>(l.height);
-    if (l.compression == kRle8 || l.compression == kRle4) {
-        DecodeRle(bytes + pixelsAt, size - pixelsAt, l, picture);
-    } else {
-        DecodeRows(bytes + pixelsAt, size - pixelsAt, l, picture);
-    }
     return true;
 }
 

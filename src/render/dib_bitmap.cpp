@@ -237,6 +237,8 @@ void CDIBitmap::FreeDIB() {
     std::fill(header.begin(), header.end(), 0);
     palette.reset();
     std::vector<std::uint8_t>().swap(frames);
+    pixelReservation.Reset();
+    frameReservation.Reset();
     frameCount = 0;
     frameSize = 0;
     loadedFrame = -1;
@@ -298,6 +300,7 @@ std::int32_t CDIBitmap::LoadImageBytes(const std::uint8_t* bytes, std::size_t si
     }
     if (size >= 10 && std::memcmp(bytes + 6, "JFIF", 4) == 0) {
         CSurface picture;
+        picture.SetMemoryBudget(budget);
         const std::int32_t code = picture.LoadPictureBytes(bytes, size, 0);
         if (code != 0) {
             return Fail(code);
@@ -380,6 +383,10 @@ std::int32_t CDIBitmap::ParsePackedDIB(const std::uint8_t* bytes, std::size_t si
             return dib_result::kNotMade;
         }
     }
+    pixelReservation = base::BudgetReservation(budget, pixelBytes);
+    if (!pixelReservation.Held()) {
+        return dib_result::kNotMade;
+    }
     try {
         pixelStore.assign(bytes + pixelStart, bytes + pixelStart + pixelBytes);
     } catch (const std::bad_alloc&) {
@@ -399,13 +406,21 @@ std::int32_t CDIBitmap::LoadGIFFrames(const std::uint8_t* bytes, std::size_t siz
         CGifDecoder decoder;
         std::int32_t count = 0;
         decoder.DecodeGIF(bytes, size, nullptr, 0, kGifCountLimit, count, nullptr);
-        if (count <= 0 || decoder.FrameWidth() <= 0 || decoder.FrameHeight() <= 0) {
+        // A file none of whose images decodes is no picture.
+        if (count <= 0 || decoder.FrameWidth() <= 0 || decoder.FrameHeight() <= 0 ||
+            decoder.DecodedImages() == 0) {
             return dib_result::kNotMade;
         }
         const std::uint64_t pixelBytes =
             static_cast<std::uint64_t>(decoder.FrameHeight()) * decoder.FrameStride();
         const std::uint64_t blockBytes = kHeaderBlockSize + pixelBytes;
-        if (blockBytes * static_cast<std::uint64_t>(count) > kMaxFrameStoreBytes) {
+        // A frame the first image's data could not fill is not worth its store either.
+        if (blockBytes * static_cast<std::uint64_t>(count) > kMaxFrameStoreBytes ||
+            !decoder.FrameReachable()) {
+            return dib_result::kGifTooLarge;
+        }
+        frameReservation = base::BudgetReservation(budget, blockBytes * count);
+        if (!frameReservation.Held()) {
             return dib_result::kGifTooLarge;
         }
         try {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory_budget.h"
 #include "render/dib_palette.h"
 #include "render/draw_context.h"
 #include "render/rect.h"
@@ -53,6 +54,9 @@ class CDIBitmap {
     std::int32_t LoadImageBytes(const std::uint8_t* bytes, std::size_t size);
     std::int32_t LoadImageFile(const std::string& path);
     void FreeDIB();
+    // Later loads reserve their pixel store and frame store from this budget (none = unlimited)
+    // and fail with 1 (pixels) or 555 (frames) when it refuses.
+    void SetMemoryBudget(base::MemoryBudget* memoryBudget) { budget = memoryBudget; }
 
     // Nested calls share one context; it lives until the last ReleaseDC.
     CDrawContext* AcquireDC();
@@ -85,7 +89,7 @@ class CDIBitmap {
     std::int32_t loadedFrame = -1;
 
     // The GIF frame store bound: a larger store fails with 555 instead of exhausting memory.
-    static constexpr std::uint64_t kMaxFrameStoreBytes = std::uint64_t{512} << 20;
+    static constexpr std::uint64_t kMaxFrameStoreBytes = std::uint64_t{256} << 20;
 
   private:
     class DibContext;
@@ -103,6 +107,9 @@ class CDIBitmap {
     std::vector<std::uint8_t> frames;  // frame store of an animated picture
     std::unique_ptr<DibContext> dc;
     std::int32_t dcCount = 0;
+    base::MemoryBudget* budget = nullptr;
+    base::BudgetReservation pixelReservation;
+    base::BudgetReservation frameReservation;
 };
 
 // A picture turned into an icon: 32-bit 0xAARRGGBB pixels, top row first, fully opaque (the

@@ -152,6 +152,8 @@ std::int32_t CGifDecoder::DecodeGIF(const std::uint8_t* bytes, std::size_t byteC
     frameKnown = false;
     globalCount = 0;
     imageIndex = 0;
+    decodedImages = 0;
+    firstImageReach = 0;
     frameCount = 0;
     if (data == nullptr || size < 13 || std::memcmp(data, "GIF", 3) != 0) {
         return gif_result::kNotGif;
@@ -201,6 +203,9 @@ std::int32_t CGifDecoder::BlockLoop(std::uint8_t* target, std::size_t targetSize
         if (introducer == kImageSeparator) {
             ++frameCount;
             const std::int32_t code = DecodeImage(target, targetSize, headerBlock);
+            if (code == gif_result::kStopped) {
+                ++decodedImages;
+            }
             const bool stop = imageIndex++ == stopIndex;
             if (code != gif_result::kStopped || stop) {
                 return code;
@@ -248,6 +253,7 @@ std::int32_t CGifDecoder::DecodeImage(std::uint8_t* target, std::size_t targetSi
         tableCount = std::min(count, 256);
         readPos += 3 * static_cast<std::size_t>(count);
     }
+    const bool firstImage = !frameKnown;
     if (!frameKnown) {
         frameKnown = true;
         frameWidth = width;
@@ -317,6 +323,7 @@ std::int32_t CGifDecoder::DecodeImage(std::uint8_t* target, std::size_t targetSi
     std::uint8_t* out = target != nullptr ? indices.data() : nullptr;
     bool ok = false;
 
+    const std::size_t dataStart = readPos;
     CodeReader reader(data, size, readPos);
     std::int32_t code = 0;
     while (reader.Read(codeSize, code)) {
@@ -386,6 +393,11 @@ std::int32_t CGifDecoder::DecodeImage(std::uint8_t* target, std::size_t targetSi
         ok = true;
     }
     const bool synced = reader.SkipRest();
+    if (firstImage) {
+        const std::uint64_t codes =
+            (readPos - dataStart) * 8u / static_cast<std::uint64_t>(minimum + 1);
+        firstImageReach = codes * kMaxCodes;
+    }
 
     if (target != nullptr) {
         std::int64_t written = std::min(pos, limit);

@@ -35,6 +35,15 @@ class CGifDecoder {
     std::int32_t FrameWidth() const { return frameWidth; }
     std::int32_t FrameHeight() const { return frameHeight; }
     std::uint32_t FrameStride() const { return frameStride; }
+    // Images of the last calls whose data decoded without a fault.
+    std::int32_t DecodedImages() const { return decodedImages; }
+    // Whether the first image's data could fill the frame at all: n bits of codes give at most
+    // n / (code size) codes of at most 4096 pixels each. A header may claim 65535 x 65535 over a
+    // few bytes; such a frame is refused before anything is allocated for it.
+    bool FrameReachable() const {
+        return frameKnown &&
+               static_cast<std::uint64_t>(frameWidth) * frameHeight <= firstImageReach;
+    }
 
   private:
     std::int32_t BlockLoop(std::uint8_t* target, std::size_t targetSize, std::int32_t stopIndex,
@@ -53,6 +62,8 @@ class CGifDecoder {
     std::uint8_t globalTable[256 * 3] = {};
     std::int32_t globalCount = 0;
     std::int32_t imageIndex = 0;
+    std::int32_t decodedImages = 0;
+    std::uint64_t firstImageReach = 0;  // most pixels the first image's data can give
     std::vector<std::uint8_t> indices;  // one image's pixel indices in stream order
 };
 

@@ -1,10 +1,12 @@
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <new>
 
+#include <jerror.h>
 #include <jpeglib.h>
 
 #include "render/picture_decoder.h"
-#include "render/surface.h"
 #include "render/vector_clones.h"
 
 namespace velmora::render {
@@ -21,6 +23,30 @@ struct ErrorManager {
 }
 
 void IgnoreMessage(j_common_ptr /*info*/) {}
+
+// Data that end early are a truncated picture, not one to fill with grey: without this a few
+// hundred bytes would buy an hour of decoding a 16384 x 16384 header's worth of blank rows.
+void FailOnTruncation(j_common_ptr info, int level) {
+    const int code = info->err->msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) {
+        ExitOnError(info);
+    }
+}
+
+// Huffman-coded data spend at least one bit on every 8 x 8 block of the full-resolution
+// component in the scans that cover it, so a byte of the file holds at most 512 pixels.
+// Arithmetic coding has no such floor; its sequential pictures are bounded by their rows alone.
+constexpr std::uint64_t kMostPixelsPerByte = 512;
+
+// The pixels grow a doubling number of rows at a time, never past the picture, so a picture
+// whose data stop short has held about its decoded part.
+void GrowToRow(PixelStore& pixels, std::size_t row, std::size_t width, std::size_t height) {
+    const std::size_t needed = (row + 1) * width;
+    if (pixels.capacity() < needed) {
+        pixels.reserve(std::min(height, std::max<std::size_t>(2 * (row + 1), 16)) * width);
+    }
+    pixels.resize(needed);
+}
 
 // Adobe writes CMYK inverted; either way a colour is the ink left over.
 std::uint32_t FromCmyk(const std::uint8_t* p, bool inverted) {
@@ -47,7 +73,8 @@ VELMORA_VECTOR_CLONES void ClearUnusedBytes(std::uint32_t* __restrict pixels, st
 // Runs the decompression; no C++ object with a destructor lives in this frame, since an error
 // leaves it by longjmp.
 bool Decompress(jpeg_decompress_struct& info, ErrorManager& errors, const std::uint8_t* bytes,
-                std::size_t size, DecodedPicture& picture, std::vector<std::uint8_t>& cmykRow) {
+                std::size_t size, base::MemoryBudget* budget, DecodedPicture& picture,
+                std::vector<std::uint8_t>& cmykRow) {
     if (setjmp(errors.jump) != 0) {
         return false;
     }
@@ -55,22 +82,27 @@ bool Decompress(jpeg_decompress_struct& info, ErrorManager& errors, const std::u
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
         return false;
     }
+    const std::uint64_t declared = static_cast<std::uint64_t>(info.image_width) * info.image_height;
+    if ((!info.arith_code || info.progressive_mode) && declared > size * kMostPixelsPerByte) {
+        return false;
+    }
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
     jpeg_start_decompress(&info);
     const auto width = static_cast<std::int64_t>(info.output_width);
     const auto height = static_cast<std::int64_t>(info.output_height);
-    if (width <= 0 || height <= 0 || width * height > CSurface::kMaxSurfacePixels) {
+    if (!ReservePicturePixels(picture, width, height, budget)) {
         return false;
     }
     picture.width = static_cast<std::int32_t>(width);
     picture.height = static_cast<std::int32_t>(height);
-    picture.pixels.resize(static_cast<std::size_t>(width * height));
     if (cmyk) {
         cmykRow.resize(static_cast<std::size_t>(width) * 4);
     }
     const bool inverted = info.saw_Adobe_marker;
     while (info.output_scanline < info.output_height) {
+        GrowToRow(picture.pixels, info.output_scanline, static_cast<std::size_t>(width),
+                  static_cast<std::size_t>(height));
         std::uint32_t* out =
             picture.pixels.data() + static_cast<std::size_t>(info.output_scanline) * width;
         JSAMPROW row = cmyk ? cmykRow.data() : reinterpret_cast<JSAMPROW>(out);
@@ -91,7 +123,8 @@ bool Decompress(jpeg_decompress_struct& info, ErrorManager& errors, const std::u
 
 }  // namespace
 
-bool DecodeJpeg(const std::uint8_t* bytes, std::size_t size, DecodedPicture& picture) {
+bool DecodeJpeg(const std::uint8_t* bytes, std::size_t size, DecodedPicture& picture,
+                base::MemoryBudget* budget) {
     picture = DecodedPicture{};
     if (bytes == nullptr || size == 0) {
         return false;
@@ -101,9 +134,15 @@ bool DecodeJpeg(const std::uint8_t* bytes, std::size_t size, DecodedPicture& pic
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = ExitOnError;
     errors.base.output_message = IgnoreMessage;
+    errors.base.emit_message = FailOnTruncation;
     jpeg_create_decompress(&info);
     std::vector<std::uint8_t> cmykRow;
-    const bool ok = Decompress(info, errors, bytes, size, picture, cmykRow);
+    bool ok = false;
+    try {
+        ok = Decompress(info, errors, bytes, size, budget, picture, cmykRow);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
     jpeg_destroy_decompress(&info);
     if (!ok) {
         picture = DecodedPicture{};

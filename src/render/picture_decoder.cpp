@@ -27,15 +27,27 @@ PictureFormat SniffPictureFormat(const std::uint8_t* bytes, std::size_t size) {
     return PictureFormat::kUnknown;
 }
 
-bool DecodeGifFirstFrame(const std::uint8_t* bytes, std::size_t size, DecodedPicture& picture) {
+bool ReservePicturePixels(DecodedPicture& picture, std::int64_t width, std::int64_t height,
+                          base::MemoryBudget* budget) {
+    if (width <= 0 || height <= 0 || width * height > CSurface::kMaxSurfacePixels) {
+        return false;
+    }
+    picture.reservation =
+        base::BudgetReservation(budget, static_cast<std::uint64_t>(width * height) * 4);
+    return picture.reservation.Held();
+}
+
+bool DecodeGifFirstFrame(const std::uint8_t* bytes, std::size_t size, DecodedPicture& picture,
+                         base::MemoryBudget* budget) {
     picture = DecodedPicture{};
     CGifDecoder decoder;
     std::int32_t count = 0;
     decoder.DecodeGIF(bytes, size, nullptr, 0, 0, count, nullptr);
     const std::int32_t width = decoder.FrameWidth();
     const std::int32_t height = decoder.FrameHeight();
-    if (count <= 0 || width <= 0 || height <= 0 ||
-        static_cast<std::int64_t>(width) * height > CSurface::kMaxSurfacePixels) {
+    if (count <= 0 || decoder.DecodedImages() == 0 || !decoder.FrameReachable() ||
+        !ReservePicturePixels(picture, width, height, budget)) {
+        picture = DecodedPicture{};
         return false;
     }
     const std::uint32_t stride = decoder.FrameStride();
@@ -62,16 +74,17 @@ bool DecodeGifFirstFrame(const std::uint8_t* bytes, std::size_t size, DecodedPic
     return true;
 }
 
-bool DecodePicture(const std::uint8_t* bytes, std::size_t size, DecodedPicture& picture) {
+bool DecodePicture(const std::uint8_t* bytes, std::size_t size, DecodedPicture& picture,
+                   base::MemoryBudget* budget) {
     switch (SniffPictureFormat(bytes, size)) {
         case PictureFormat::kBmp:
-            return DecodeBmp(bytes, size, picture);
+            return DecodeBmp(bytes, size, picture, budget);
         case PictureFormat::kJpeg:
-            return DecodeJpeg(bytes, size, picture);
+            return DecodeJpeg(bytes, size, picture, budget);
         case PictureFormat::kPng:
-            return DecodePng(bytes, size, picture);
+            return DecodePng(bytes, size, picture, budget);
         case PictureFormat::kGif:
-            return DecodeGifFirstFrame(bytes, size, picture);
+            return DecodeGifFirstFrame(bytes, size, picture, budget);
         case PictureFormat::kUnknown:
             break;
     }

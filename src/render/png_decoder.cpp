@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "render/picture_decoder.h"
-#include "render/surface.h"
 #include "render/vector_clones.h"
 
 namespace velmora::render {
@@ -26,6 +25,38 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
     reader->pos += length;
 }
 
+// Deflate turns one byte into at most about 1032; a little more leaves room for the zlib frame.
+constexpr std::uint64_t kMostInflatedPerByte = 1040;
+
+std::uint32_t Be32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+// The bytes of image data in the file: the IDAT chunks that lie wholly inside it.
+std::uint64_t ImageDataBytes(const std::uint8_t* bytes, std::size_t size) {
+    std::uint64_t total = 0;
+    std::size_t at = 8;
+    while (at + 12 <= size) {
+        const std::uint64_t length = Be32(bytes + at);
+        if (length > size - at - 12) {
+            break;
+        }
+        if (std::memcmp(bytes + at + 4, "IDAT", 4) == 0) {
+            total += length;
+        }
+        at += 12 + static_cast<std::size_t>(length);
+    }
+    return total;
+}
+
+// The fewest inflated bytes that hold every row: no filter bytes counted, so that interlaced
+// pictures, whose passes have more rows, are never refused wrongly.
+std::uint64_t LeastRawBytes(png_uint_32 width, png_uint_32 height, int channels, int bitDepth) {
+    const std::uint64_t bits = static_cast<std::uint64_t>(width) * height * channels * bitDepth;
+    return (bits + 7) / 8;
+}
+
 void IgnoreWarning(png_structp /*png*/, png_const_charp /*message*/) {}
 [[noreturn]] void FailOnError(png_structp png, png_const_charp /*message*/) {
     png_longjmp(png, 1);
@@ -33,16 +64,19 @@ void IgnoreWarning(png_structp /*png*/, png_const_charp /*message*/) {}
 
 // Runs the decoding; no object with a destructor lives in this frame, since an error leaves it
 // by longjmp. The picture's pixel store is sized before the rows are read.
-bool ReadPng(png_structp png, png_infop info, DecodedPicture& picture,
-             std::vector<png_bytep>& rows) {
+bool ReadPng(png_structp png, png_infop info, std::uint64_t imageDataBytes,
+             base::MemoryBudget* budget, DecodedPicture& picture, std::vector<png_bytep>& rows) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    if (width == 0 || height == 0 ||
-        static_cast<std::int64_t>(width) * height > CSurface::kMaxSurfacePixels) {
+    // A size the image data cannot inflate to is refused before its rows are allocated.
+    if (imageDataBytes * kMostInflatedPerByte < LeastRawBytes(width, height,
+                                                              png_get_channels(png, info),
+                                                              png_get_bit_depth(png, info)) ||
+        !ReservePicturePixels(picture, width, height, budget)) {
         return false;
     }
     const int colour = png_get_color_type(png, info);
@@ -87,7 +121,8 @@ VELMORA_VECTOR_CLONES void CompositeOverBlack(std::uint32_t* __restrict p, std::
 
 }  // namespace
 
-bool DecodePng(const std::uint8_t* bytes, std::size_t size, DecodedPicture& picture) {
+bool DecodePng(const std::uint8_t* bytes, std::size_t size, DecodedPicture& picture,
+               base::MemoryBudget* budget) {
     picture = DecodedPicture{};
     if (bytes == nullptr || size < 8 || png_sig_cmp(bytes, 0, 8) != 0) {
         return false;
@@ -107,7 +142,7 @@ bool DecodePng(const std::uint8_t* bytes, std::size_t size, DecodedPicture& pict
     // Pictures from the wild may have harmless chunk damage; a bad picture CRC still fails.
     png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_DEFAULT);
     std::vector<png_bytep> rows;
-    const bool ok = ReadPng(png, info, picture, rows);
+    const bool ok = ReadPng(png, info, ImageDataBytes(bytes, size), budget, picture, rows);
     png_destroy_read_struct(&png, &info, nullptr);
     if (!ok) {
         picture = DecodedPicture{};

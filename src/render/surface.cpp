@@ -198,18 +198,24 @@ std::int32_t CSurface::CreateBlank(std::int32_t width, std::int32_t height,
         static_cast<std::int64_t>(width) * height > kMaxSurfacePixels) {
         return Finish(surface_result::kSurfaceNotMade);
     }
+    base::BudgetReservation held(budget, static_cast<std::uint64_t>(width) * height * 4);
+    if (!held.Held()) {
+        return Finish(surface_result::kSurfaceNotMade);
+    }
     PixelStore fresh;
     try {
         fresh.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
     } catch (const std::bad_alloc&) {
         return Finish(surface_result::kSurfaceNotMade);
     }
-    Adopt(std::move(fresh), width, height);
+    Adopt(std::move(fresh), std::move(held), width, height);
     return Finish(surface_result::kDone);
 }
 
-void CSurface::Adopt(PixelStore&& pixelStore, std::int32_t width, std::int32_t height) {
+void CSurface::Adopt(PixelStore&& pixelStore, base::BudgetReservation&& held, std::int32_t width,
+                     std::int32_t height) {
     store = std::move(pixelStore);
+    reservation = std::move(held);
     pixels = store.data();
     description = SurfaceDescription{width, height, width * 4, 32};
     pixelsBorrowed = false;
@@ -236,6 +242,7 @@ void CSurface::ReleaseSurface() {
     pixels = nullptr;
     description = SurfaceDescription{};
     PixelStore().swap(store);
+    reservation.Reset();
     pixelsBorrowed = false;
     fileName.clear();
 }

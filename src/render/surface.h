@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory_budget.h"
 #include "render/draw_context.h"
 #include "render/pixel_store.h"
 #include "render/rect.h"
@@ -55,6 +56,10 @@ class CSurface {
     // here. False when the description is unusable (no pixels, size not positive, pitch too small).
     bool Attach(std::uint32_t* pixels, const SurfaceDescription& description);
     void ReleaseSurface();
+    // Later creations and loads reserve their pixels from this budget (none = unlimited) and
+    // fail as when memory cannot be had (83 for a blank surface, 81 for a picture) when it
+    // refuses; the bytes go back when the surface is released.
+    void SetMemoryBudget(base::MemoryBudget* memoryBudget) { budget = memoryBudget; }
 
     // Picture loading (all release the previous content first and store the code in result).
     std::int32_t LoadPictureFile(const std::string& path, std::int32_t depth);
@@ -131,7 +136,8 @@ class CSurface {
     explicit CSurface(ScratchTag);
     // Makes sure the surface holds at least width x height pixels, growing only.
     bool GrowTo(std::int32_t width, std::int32_t height);
-    void Adopt(PixelStore&& store, std::int32_t width, std::int32_t height);
+    void Adopt(PixelStore&& store, base::BudgetReservation&& held, std::int32_t width,
+               std::int32_t height);
     std::int32_t Finish(std::int32_t code) { return result = code; }
 
     class SurfaceContext;
@@ -139,6 +145,8 @@ class CSurface {
     std::uint32_t* pixels = nullptr;
     SurfaceDescription description;
     PixelStore store;  // the owned pixels; empty when borrowed
+    base::MemoryBudget* budget = nullptr;
+    base::BudgetReservation reservation;  // the bytes of store
     bool pixelsBorrowed = false;
     bool locked = false;
     bool scratch = false;

@@ -33,6 +33,7 @@ std::int32_t CSurface::LoadPictureFile(const std::string& path, std::int32_t dep
     try {
         if (base::FoldAsciiLower(base::SplitPosixPath(path).extension) == ".bmp") {
             CDIBitmap dib;
+            dib.SetMemoryBudget(budget);
             if (dib.LoadImageFile(path) == 0) {
                 const std::int32_t code = LoadFromDIB(dib, depth);
                 if (code == surface_result::kDone) {
@@ -43,10 +44,12 @@ std::int32_t CSurface::LoadPictureFile(const std::string& path, std::int32_t dep
         }
         std::vector<std::uint8_t> bytes;
         DecodedPicture picture;
-        if (!ReadWholeFile(path, bytes) || !DecodePicture(bytes.data(), bytes.size(), picture)) {
+        if (!ReadWholeFile(path, bytes) ||
+            !DecodePicture(bytes.data(), bytes.size(), picture, budget)) {
             return Finish(surface_result::kPictureUnreadable);
         }
-        Adopt(std::move(picture.pixels), picture.width, picture.height);
+        Adopt(std::move(picture.pixels), std::move(picture.reservation), picture.width,
+              picture.height);
         fileName = path;
         return Finish(surface_result::kDone);
     } catch (const std::bad_alloc&) {
@@ -61,16 +64,18 @@ std::int32_t CSurface::LoadPictureBytes(const std::uint8_t* bytes, std::size_t s
     try {
         if (bytes != nullptr && size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
             CDIBitmap dib;
+            dib.SetMemoryBudget(budget);
             if (dib.LoadImageBytes(bytes, size) == 0) {
                 return Finish(LoadFromDIB(dib, 0));
             }
         }
         DecodedPicture picture;
-        if (!DecodePicture(bytes, size, picture)) {
+        if (!DecodePicture(bytes, size, picture, budget)) {
             return Finish(surface_result::kPictureUnreadable);
         }
         (void)depth;  // every depth gives the same 32-bit surface
-        Adopt(std::move(picture.pixels), picture.width, picture.height);
+        Adopt(std::move(picture.pixels), std::move(picture.reservation), picture.width,
+              picture.height);
         return Finish(surface_result::kDone);
     } catch (const std::bad_alloc&) {
         ReleaseSurface();
