@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
 #include <mutex>
+#include <optional>
 
 #include "render/font_face_map.h"
 
@@ -36,7 +39,7 @@ struct Match {
     int index = 0;
 };
 
-bool FindFont(const FontRequest& request, Match& out) {
+bool MatchFont(const FontRequest& request, Match& out) {
     static std::once_flag once;
     static bool ready = false;
     std::call_once(once, [] { ready = FcInit() == FcTrue; });
@@ -76,6 +79,51 @@ bool FindFont(const FontRequest& request, Match& out) {
     return found;
 }
 
+// fontconfig's answer depends only on the families asked for, the weight class and the slant;
+// a match costs about a millisecond, so each question is asked once per process.
+bool FindFont(const FontRequest& request, Match& out) {
+    static std::mutex mutex;
+    static std::map<std::string, std::optional<Match>> answers;
+    std::string key;
+    for (const std::string& family : FontFamiliesFor(request.faceName, request.pitchAndFamily)) {
+        key += family;
+        key += '\n';
+    }
+    key += request.weight >= 600 ? 'b' : 'r';
+    key += request.italic ? 'i' : 'u';
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (const auto known = answers.find(key); known != answers.end()) {
+            if (known->second) {
+                out = *known->second;
+            }
+            return known->second.has_value();
+        }
+    }
+    Match match;
+    const bool found = MatchFont(request, match);
+    const std::lock_guard<std::mutex> lock(mutex);
+    answers.emplace(key, found ? std::optional<Match>(match) : std::nullopt);
+    if (found) {
+        out = match;
+    }
+    return found;
+}
+
+// Every field of a request, as the key of the shared fonts.
+std::string RequestKey(const FontRequest& r) {
+    std::string key = r.faceName;
+    key += '\0';
+    for (const std::int64_t v :
+         {std::int64_t{r.height}, std::int64_t{r.width}, std::int64_t{r.weight},
+          std::int64_t{r.italic}, std::int64_t{r.underline}, std::int64_t{r.strikeOut},
+          std::int64_t{r.charSet}, std::int64_t{r.pitchAndFamily}}) {
+        key += std::to_string(v);
+        key += ',';
+    }
+    return key;
+}
+
 // Decodes one UTF-8 sequence at text[i], advancing i; a stray byte becomes U+FFFD.
 char32_t NextCodePoint(std::string_view text, size_t& i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
@@ -95,8 +143,18 @@ char32_t NextCodePoint(std::string_view text, size_t& i) {
     return value;
 }
 
+// Rounded to whole pixels and held inside int32, so that a line of a million wide glyphs
+// measures as too wide for a surface instead of wrapping round.
 int32_t Round26_6(FT_Pos value) {
-    return static_cast<int32_t>((value + 32) >> 6);
+    const FT_Pos pixels = (value + 32) >> 6;
+    return static_cast<int32_t>(std::clamp<FT_Pos>(pixels, std::numeric_limits<int32_t>::min(),
+                                                   std::numeric_limits<int32_t>::max()));
+}
+
+// |v| without the overflow of negating INT_MIN, held inside int32.
+int32_t Magnitude(int32_t v) {
+    return static_cast<int32_t>(
+        std::min<std::int64_t>(std::abs(std::int64_t{v}), std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace
@@ -175,7 +233,7 @@ std::unique_ptr<CFont> CFont::Create(const FontRequest& request) {
     font->filePath = match.file;
     font->familyName = match.family;
 
-    int32_t pixels = request.height == 0 ? kDefaultCellHeight : std::abs(request.height);
+    int32_t pixels = request.height == 0 ? kDefaultCellHeight : Magnitude(request.height);
     pixels = std::clamp(pixels, 1, kMaxPixelSize);
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     // The platform's metrics: a line is the face's Windows ascent plus descent; a positive
@@ -204,7 +262,7 @@ std::unique_ptr<CFont> CFont::Create(const FontRequest& request) {
                                    static_cast<double>(face->size->metrics.x_scale) / 65536.0 / 64.0
                              : face->size->metrics.x_ppem / 2.0;
         if (average > 0) {
-            double scale = std::clamp(std::abs(request.width) / average, 0.05, 20.0);
+            double scale = std::clamp(Magnitude(request.width) / average, 0.05, 20.0);
             matrix.xx = static_cast<FT_Fixed>(scale * 0x10000);
         }
     }
@@ -225,6 +283,29 @@ std::unique_ptr<CFont> CFont::Create(const FontRequest& request) {
     font->strikeOffset = os2 && os2->yStrikeoutPosition > 0
                              ? Round26_6(FT_MulFix(os2->yStrikeoutPosition, yScale))
                              : font->ascent / 3;
+    return font;
+}
+
+std::shared_ptr<const CFont> CFont::Shared(const FontRequest& request) {
+    static std::mutex mutex;
+    static std::map<std::string, std::weak_ptr<const CFont>> fonts;
+    static std::size_t purgeAt = 64;
+    const std::string key = RequestKey(request);
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (const auto known = fonts.find(key); known != fonts.end()) {
+        if (auto font = known->second.lock()) {
+            return font;
+        }
+    }
+    std::shared_ptr<const CFont> font = Create(request);
+    if (!font) {
+        return nullptr;
+    }
+    fonts[key] = font;
+    if (fonts.size() >= purgeAt) {
+        std::erase_if(fonts, [](const auto& entry) { return entry.second.expired(); });
+        purgeAt = std::max<std::size_t>(64, 2 * fonts.size());
+    }
     return font;
 }
 

@@ -38,6 +38,10 @@ class CFont {
 
     // None when no installed font can be opened.
     static std::unique_ptr<CFont> Create(const FontRequest& request);
+    // The one font of a request, shared by every holder while any of them lives: the thousands
+    // of texts of a Work in a few faces cost a few faces and fontconfig matches, not one each.
+    // Drawing changes the face's glyph slot, so a shared font is drawn from one thread.
+    static std::shared_ptr<const CFont> Shared(const FontRequest& request);
 
     // Ascent + descent: the height of one line.
     int32_t LineHeight() const { return ascent + descent; }

@@ -1,6 +1,7 @@
 #include "scene/text_object.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -96,7 +97,7 @@ int32_t CTextObject::SetFont(std::string_view newText, const package::LogFont& n
     text.clear();
     font.reset();
     logFont = newFont;
-    font = render::CFont::Create(FontRequestOf(logFont));
+    font = render::CFont::Shared(FontRequestOf(logFont));
     if (!font)
         return text_result::kNoFont;
     textColour = newTextColour & 0xFFFFFF;
@@ -116,23 +117,34 @@ int32_t CTextObject::RenderText(std::string_view s, bool resize) {
     const std::vector<std::string> lines = SplitLines(s);
     std::vector<std::string> utf8;
     utf8.reserve(lines.size());
-    int32_t width = 0, height = 0;
+    // Sizes in 64 bits: a million lines of 2048 pixels pass any int32 long before the surface
+    // refuses them.
+    std::int64_t width = 0;
+    std::int64_t height = 0;
     for (const std::string& line : lines) {
         utf8.push_back(base::Cp932ToUtf8(line));
-        width = std::max(width, font->MeasureWidth(line.empty() ? " " : utf8.back()));
+        width = std::max<std::int64_t>(width, font->MeasureWidth(line.empty() ? " " : utf8.back()));
         height += font->LineHeight();
     }
     if (logFont.italic) {
-        width += std::abs(logFont.width != 0 ? logFont.width : logFont.height) / 2;
+        width += std::abs(std::int64_t{logFont.width != 0 ? logFont.width : logFont.height}) / 2;
     }
-    if (resize && CreateBlank(width, height, 0) != 0)
-        return text_result::kNoSurface;
+    if (resize) {
+        if (width > INT32_MAX || height > INT32_MAX) {
+            ReleaseSurface();  // as a refused CreateBlank leaves it
+            return text_result::kNoSurface;
+        }
+        if (CreateBlank(static_cast<int32_t>(width), static_cast<int32_t>(height), 0) != 0)
+            return text_result::kNoSurface;
+    }
     if (IsEmpty())
         return text_result::kNoSurface;
     FillColour(ColourToPixel(backColour));
     const uint32_t ink = ColourToPixel(textColour);
     int32_t y = 0;
     for (const std::string& line : utf8) {
+        if (y >= Height())
+            break;  // the lines below are outside the surface (an unresized one may be shorter)
         if (!line.empty())
             font->DrawText(*this, 0, y, line, ink);
         y += font->LineHeight();

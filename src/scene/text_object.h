@@ -46,8 +46,8 @@ class CTextObject : public render::CSurface {
     // The automatic background: black behind any text colour with a channel above 7, else white.
     static uint32_t AutomaticBackColour(uint32_t textColour);
 
-    std::string text;  // cp932
-    std::unique_ptr<render::CFont> font;
+    std::string text;                           // cp932
+    std::shared_ptr<const render::CFont> font;  // shared with every text in the same font
     package::LogFont logFont;
     uint32_t textColour = 0xFFFFFF;
     uint32_t backColour = 0;

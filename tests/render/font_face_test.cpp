@@ -196,3 +196,74 @@ TEST(FontFace, StrikeOutRunsThroughTheGlyphsAboveTheBaseline) {
 
 }  // namespace
 }  // namespace velmora::render
+
+namespace velmora::render {
+namespace {
+
+// Extreme sizes in a damaged description are held to the largest size a font may have, on both
+// signs: INT_MIN has no positive counterpart in int32, so it must not be negated as it is.
+TEST(FontFace, ExtremeSizesAreHeldToTheLargestSize) {
+    constexpr int32_t kLargest = 2048;
+    FontRequest base;
+    base.faceName = "ＭＳ ゴシック";
+    struct Case {
+        int32_t height;
+        int32_t sameAsHeight;
+    };
+    const Case cases[] = {{INT32_MIN, -kLargest},
+                          {INT32_MIN + 1, -kLargest},
+                          {-kLargest - 1, -kLargest},
+                          {INT32_MAX, kLargest},
+                          {kLargest + 1, kLargest}};
+    for (const Case& c : cases) {
+        FontRequest extreme = base;
+        extreme.height = c.height;
+        FontRequest largest = base;
+        largest.height = c.sameAsHeight;
+        const auto a = CFont::Create(extreme);
+        const auto b = CFont::Create(largest);
+        ASSERT_TRUE(a && b) << c.height;
+        EXPECT_EQ(a->LineHeight(), b->LineHeight()) << c.height;
+    }
+    // Widths: the glyphs are widened at most twentyfold, whatever the sign or size asked.
+    FontRequest widest = base;
+    widest.height = -16;
+    widest.width = INT32_MAX;
+    FontRequest negated = widest;
+    negated.width = INT32_MIN;
+    const auto a = CFont::Create(widest);
+    const auto b = CFont::Create(negated);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->MeasureWidth("Velmora"), b->MeasureWidth("Velmora"));
+}
+
+TEST(FontFace, OneRequestSharesOneFontWhileItIsHeld) {
+    FontRequest request;
+    request.faceName = "ＭＳ Ｐゴシック";
+    request.height = -17;
+    const auto first = CFont::Shared(request);
+    const auto second = CFont::Shared(request);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.get(), second.get());
+    // Every field that changes the glyphs makes another font.
+    FontRequest other = request;
+    for (auto change : std::initializer_list<void (*)(FontRequest&)>{
+             [](FontRequest& r) { r.height = -18; }, [](FontRequest& r) { r.width = 5; },
+             [](FontRequest& r) { r.weight = 700; }, [](FontRequest& r) { r.italic = true; },
+             [](FontRequest& r) { r.underline = true; }, [](FontRequest& r) { r.strikeOut = true; },
+             [](FontRequest& r) { r.faceName = "ＭＳ 明朝"; }}) {
+        other = request;
+        change(other);
+        const auto changed = CFont::Shared(other);
+        ASSERT_TRUE(changed);
+        EXPECT_NE(changed.get(), first.get());
+    }
+    // The same request made fresh measures alike: sharing changes nothing that is drawn.
+    const auto fresh = CFont::Create(request);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->LineHeight(), first->LineHeight());
+    EXPECT_EQ(fresh->MeasureWidth("Velmora 日本語"), first->MeasureWidth("Velmora 日本語"));
+}
+
+}  // namespace
+}  // namespace velmora::render

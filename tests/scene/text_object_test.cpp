@@ -89,6 +89,28 @@ TEST(TextObject, RendersLinesIntoASurfaceOfTheirSize) {
     EXPECT_EQ(automatic.GetPixel(0, 0), 0u);
 }
 
+// A text's size is the sum of its lines: so many lines of 2048 pixels that the sum passes 2^32
+// wrapped round to one line's height in 32 bits and was drawn into that. It is refused.
+TEST(TextObject, ATextTallerThanAnySurfaceIsRefused) {
+    CTextObject probe;
+    ASSERT_EQ(probe.SetFont("x", Gothic(2048), 0xFFFFFF, 0, false), 0);
+    const std::int64_t line = probe.font->LineHeight();
+    ASSERT_GT(line, 0);
+    // The fewest lines whose heights pass 2^32; their 32-bit sum would be 1 ... line.
+    const std::int64_t lines = (std::int64_t{1} << 32) / line + 1;
+    CTextObject tall;
+    ASSERT_EQ(tall.SetFont("x", Gothic(2048), 0xFFFFFF, 0, false), 0);
+    EXPECT_EQ(tall.RenderText(std::string(static_cast<std::size_t>(lines - 1), '\r'), true),
+              text_result::kNoSurface);
+    EXPECT_TRUE(tall.IsEmpty());
+    // An INT_MIN size is a damaged description, held to the largest size, not negated.
+    package::LogFont damaged = Gothic(INT32_MIN);
+    damaged.width = INT32_MIN;
+    damaged.italic = 1;
+    CTextObject held;
+    EXPECT_EQ(held.SetFont("x", damaged, 0xFFFFFF, 0, false), 0);
+}
+
 TEST(TextObject, LoadsStoredDataAndRefusesWhatIsTooShort) {
     const package::Bytes data = package::TextObjectData(
         Gothic(-20), 0x0000FF, 0xFF000000u | 0x00FF00, base::Utf8ToCp932("時計"));
