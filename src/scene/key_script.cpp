@@ -1,5 +1,7 @@
 #include "scene/key_script.h"
 
+#include <algorithm>
+
 #include "base/c_numbers.h"
 
 namespace velmora::scene {
@@ -87,12 +89,18 @@ void KeyTable::Parse(std::string_view text) {
         keyLines.push_back(std::move(line));
     }
     keyCount = static_cast<int32_t>(keyLines.size());
+    frameCeiling.resize(keyFrames.size());
+    for (size_t k = 0; k < keyFrames.size(); ++k)
+        frameCeiling[k] = k == 0 ? keyFrames[k] : std::max(frameCeiling[k - 1], keyFrames[k]);
+}
+
+int32_t KeyTable::LinesUpTo(int32_t frame) const {
+    return static_cast<int32_t>(std::upper_bound(frameCeiling.begin(), frameCeiling.end(), frame) -
+                                frameCeiling.begin());
 }
 
 int32_t KeyTable::FindKeyIndex(int32_t frame) const {
-    int32_t passed = 0;
-    while (passed < keyCount && keyFrames[static_cast<size_t>(passed)] <= frame)
-        ++passed;
+    const int32_t passed = LinesUpTo(frame);
     return passed == 0 ? 0 : passed - 1;
 }
 

@@ -13,11 +13,17 @@ struct KeyTable {
     std::vector<int32_t> keyFrames;
     std::vector<std::string> keyLines;  // each with "key(", the frame and the CR LF
     int32_t keyCount = 0;
+    // The greatest frame of the lines up to each one: the first line whose frame exceeds a frame
+    // is found by halving even in a script whose frames do not ascend.
+    std::vector<int32_t> frameCeiling;
 
     // Replaces the table with the lines of `text` (cp932). Never fails.
     void Parse(std::string_view text);
-    // The current key line for `frame`: the last line whose frame is <= frame, 0 when none.
+    // The current key line for `frame`: the line before the first one whose frame exceeds it
+    // (the last line when none does), 0 when none. Logarithmic in the number of lines.
     int32_t FindKeyIndex(int32_t frame) const;
+    // The number of lines before the first one whose frame exceeds `frame`.
+    int32_t LinesUpTo(int32_t frame) const;
     // The interpolation target of line `index`, or kNoKey. Two-line scripts never interpolate.
     int32_t NextKeyIndex(int32_t index) const;
 

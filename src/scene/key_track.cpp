@@ -1,6 +1,7 @@
 #include "scene/key_track.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "scene/effect_timing.h"
 #include "scene/truncate.h"
@@ -8,10 +9,14 @@
 namespace velmora::scene {
 namespace {
 
-// (a - f0) x (t - v) / (f1 - f0) for the interpolations of the visual values; f1 > f0 in an
-// ascending script, and a script that does not ascend holds the current value.
-double Share(int32_t a, int32_t f0, int32_t f1) {
-    return f1 == f0 ? 0.0 : (static_cast<double>(a) - f0) / (static_cast<double>(f1) - f0);
+// v + (a - f0) x (t - v) / (f1 - f0), multiplied before it is divided and in the type the value
+// is kept in, so that a frame lands on the same side of a whole pixel as the author saw. f1 > f0
+// in an ascending script; a script that does not ascend holds the current value.
+template <typename Real>
+Real Interpolate(Real v, Real t, int32_t a, int32_t f0, int32_t f1) {
+    if (f1 == f0)
+        return v;
+    return v + static_cast<Real>(int64_t{a} - f0) * (t - v) / static_cast<Real>(int64_t{f1} - f0);
 }
 
 }  // namespace
@@ -169,9 +174,8 @@ std::pair<double, double> CKeyTrack::MagnificationAt(int32_t a, int32_t i, int32
         return {1.0, 1.0};
     double t[2];
     if (n != KeyTable::kNoKey && ReadKeyReals(keys.Line(n), KeyCommand::MftionTarget, t, 2)) {
-        const double share = Share(a, keys.Frame(i), keys.Frame(n));
-        m[0] += share * (t[0] - m[0]);
-        m[1] += share * (t[1] - m[1]);
+        m[0] = Interpolate(m[0], t[0], a, keys.Frame(i), keys.Frame(n));
+        m[1] = Interpolate(m[1], t[1], a, keys.Frame(i), keys.Frame(n));
     }
     return {m[0], m[1]};
 }
@@ -246,20 +250,21 @@ void CKeyTrack::EvaluateVisual(int32_t a) {
         magY = m[1];
         double t[2];
         if (n != KeyTable::kNoKey && ReadKeyReals(target, KeyCommand::MftionTarget, t, 2)) {
-            const double share = Share(a, f0, f1);
-            magX += share * (t[0] - magX);
-            magY += share * (t[1] - magY);
+            magX = Interpolate(magX, t[0], a, f0, f1);
+            magY = Interpolate(magY, t[1], a, f0, f1);
         }
     }
 
-    double o = 1.0;
-    ReadKeyReals(line, KeyCommand::Opacity, &o, 1);
+    // Opacity is kept as a float, and interpolated as one.
+    double read = 1.0;
+    ReadKeyReals(line, KeyCommand::Opacity, &read, 1);
+    float o = static_cast<float>(read);
     if (n != KeyTable::kNoKey) {
-        double t = 1.0;
-        ReadKeyReals(target, KeyCommand::OpacityTarget, &t, 1);
-        o += (t - o) * Share(a, f0, f1);
+        double targetRead = 1.0;
+        ReadKeyReals(target, KeyCommand::OpacityTarget, &targetRead, 1);
+        o = Interpolate(o, static_cast<float>(targetRead), a, f0, f1);
     }
-    opacity = static_cast<float>(o);
+    opacity = o;
 
     if (sequence && IsVisible()) {
         auto [origin, index] = SequencePicture(a, i);
@@ -323,7 +328,9 @@ void CKeyTrack::DrawContent(render::CSurface& canvas, int32_t centreX, int32_t c
                             double scale) {
     const bool transparent =
         (sceneObject && sceneObject->blackTransparent) || (trackFlags & kTransparent) != 0;
-    if (motion && motion->IsRandom() && !motion->active)
+    // A random path that was never activated draws nothing; nor does one without movers (a
+    // count of 0 or below): its copies are its movers.
+    if (motion && motion->IsRandom() && (!motion->active || motion->moverCount < 1))
         return;
     const int32_t copies = motion ? motion->CopyCount() : 1;
     const render::Rect source = viewRect;
@@ -339,12 +346,18 @@ void CKeyTrack::DrawContent(render::CSurface& canvas, int32_t centreX, int32_t c
         double px = 0, py = 0;
         if (motion)
             motion->CopyPosition(j, px, py);
-        const render::Rect destination{
-            Trunc32(source.x * sx + px - W * sx * 0.5) + centreX,
-            Trunc32(source.y * sy + py - H * sy * 0.5) + centreY,
-            Trunc32(source.w * sx),
-            Trunc32(source.h * sy),
-        };
+        // A path between infinite positions has no place to draw at (inf - inf).
+        if (std::isnan(px) || std::isnan(py))
+            continue;
+        // A "move" or "mftion" to an absurd value (1e300, inf) must not overflow the edges; such
+        // a rectangle is cut to a far one that covers the canvas the same way.
+        const int64_t left = int64_t{Trunc32(source.x * sx + px - W * sx * 0.5)} + centreX;
+        const int64_t top = int64_t{Trunc32(source.y * sy + py - H * sy * 0.5)} + centreY;
+        const int64_t right = left + Trunc32(source.w * sx);
+        const int64_t bottom = top + Trunc32(source.h * sy);
+        const render::Rect destination{ClampFar(left), ClampFar(top),
+                                       ClampFar(right) - ClampFar(left),
+                                       ClampFar(bottom) - ClampFar(top)};
         if (picture) {
             picture->DrawSurface(canvas, destination, source, transparent, 0,
                                  evaluatedFrame - shownOrStartFrame, opacity, effectType,

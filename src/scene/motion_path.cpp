@@ -116,9 +116,7 @@ void CMotionPath::Activate() {
 void CMotionPath::EvaluateLinear(int32_t frame) {
     if (!keys)
         return;
-    int32_t i = 0;
-    while (i < keys->keyCount && keys->Frame(i) <= frame)
-        ++i;
+    const int32_t i = keys->LinesUpTo(frame);
     if (i < 2)
         return;
     double x0, y0;

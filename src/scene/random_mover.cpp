@@ -12,6 +12,11 @@ int32_t Trunc(double value) {
     return Trunc32(value);
 }
 
+// |trunc(value)| for a leg length that may come from a division by a speed of 0.
+int32_t TruncMagnitude(double value) {
+    return Trunc32(std::fabs(value));
+}
+
 double FramesPerSecond(double msPerFrame) {
     return msPerFrame > 0 ? 1000.0 / msPerFrame : 1000.0;
 }
@@ -52,9 +57,15 @@ void CRandomMover::Restart(int32_t width, int32_t height, base::CRandom& random,
 }
 
 double CRandomMover::DrawSpeed(double fps, double factor, base::CRandom& random) const {
-    double lo = std::max(speedMin / fps * factor, 0.1) * 10000;
-    double hi = speedMax / fps * factor * 10000;
-    double span = std::clamp(hi + 1 - lo, -1e15, 1e15);
+    // A frame duration far from any real one (1e-300 ms, 1e300 ms) takes the bounds to 0 or past
+    // every integer; beyond a hundred million pixels a frame all speeds look alike.
+    auto bounded = [](double value) {
+        constexpr double kBound = 1e12;
+        return value == value ? std::clamp(value, -kBound, kBound) : 0.0;
+    };
+    double lo = bounded(std::max(speedMin / fps * factor, 0.1) * 10000);
+    double hi = bounded(speedMax / fps * factor * 10000);
+    double span = hi + 1 - lo;
     int64_t n = static_cast<int64_t>(span);
     double speed = 0;
     for (int tries = 0; tries < kMaxRedraws; ++tries) {
@@ -146,21 +157,21 @@ void CRandomMover::Initialise(const MoverFrame& f, const Extents& e, base::CRand
     startFrame = f.frame;
 }
 
-// Reflection at the sides (x) and, for type 1, at the top and bottom (y); only on the axes whose
-// edge flag survived the checks before stepping.
-void CRandomMover::Bounce(const Extents& e, bool xFlag, bool yFlag, double& x, double& y) {
+// Reflection at the sides (x) and, for type 1, at the top and bottom (y); only while the edge
+// flag set before stepping survived the checks on every axis.
+void CRandomMover::Bounce(const Extents& e, bool edgeFlag, bool withY, double& x, double& y) {
+    if (!edgeFlag)
+        return;
     const int32_t hw = canvasW / 2, hh = canvasH / 2;
-    if (xFlag) {
-        if (Trunc(x) + e.left < -hw) {
-            x = -Trunc(x) - 2.0 * (hw + e.left);
-            vx = std::fabs(vx);
-        }
-        if (hw < Trunc(x) + e.right) {
-            x = 2.0 * (hw - e.right) - Trunc(x);
-            vx = -std::fabs(vx);
-        }
+    if (Trunc(x) + e.left < -hw) {
+        x = -Trunc(x) - 2.0 * (hw + e.left);
+        vx = std::fabs(vx);
     }
-    if (yFlag) {
+    if (hw < Trunc(x) + e.right) {
+        x = 2.0 * (hw - e.right) - Trunc(x);
+        vx = -std::fabs(vx);
+    }
+    if (withY) {
         if (Trunc(y) + e.top < -hh) {
             y = -Trunc(y) - 2.0 * (hh + e.top);
             vy = std::fabs(vy);
@@ -172,7 +183,8 @@ void CRandomMover::Bounce(const Extents& e, bool xFlag, bool yFlag, double& x, d
     }
 }
 
-void CRandomMover::Fall(const MoverFrame& f, const Extents& e, bool xFlag, double& x, double& y) {
+void CRandomMover::Fall(const MoverFrame& f, const Extents& e, bool edgeFlag, double& x,
+                        double& y) {
     const int32_t hh = canvasH / 2;
     vy += 30 / FramesPerSecond(f.msPerFrame);
     x += vx;
@@ -192,7 +204,7 @@ void CRandomMover::Fall(const MoverFrame& f, const Extents& e, bool xFlag, doubl
                 x -= vx;
         }
     }
-    Bounce(e, xFlag, false, x, y);
+    Bounce(e, edgeFlag, false, x, y);
 }
 
 bool CRandomMover::LeftTheCanvas(const Extents& e, double x, double y) const {
@@ -233,8 +245,7 @@ void CRandomMover::Wander(const MoverFrame& f, base::CRandom& random, double& x,
                 if (startX > 0)
                     targetX = Trunc(startX - frames * vx);
             } else {
-                int32_t k =
-                    std::abs(Trunc(static_cast<double>(hw - std::abs(int64_t{startX})) / vx));
+                int32_t k = TruncMagnitude(static_cast<double>(hw - std::abs(int64_t{startX})) / vx);
                 endFrame = Trunc(static_cast<double>(a) + k);
                 targetX = Trunc(startX + k * vx);
                 frames = k;
@@ -248,8 +259,7 @@ void CRandomMover::Wander(const MoverFrame& f, base::CRandom& random, double& x,
                 if (startY > 0)
                     targetY = Trunc(startY - frames * vy);
             } else {
-                int32_t k =
-                    std::abs(Trunc(static_cast<double>(hh - std::abs(int64_t{startY})) / vy));
+                int32_t k = TruncMagnitude(static_cast<double>(hh - std::abs(int64_t{startY})) / vy);
                 endFrame = Trunc(static_cast<double>(a) + k);
                 targetX = Trunc(startX + k * vx);
                 targetY = Trunc(startY + k * vy);
@@ -257,10 +267,11 @@ void CRandomMover::Wander(const MoverFrame& f, base::CRandom& random, double& x,
         }
     }
     if (endFrame != startFrame) {
-        double share =
-            (static_cast<double>(a) - startFrame) / (static_cast<double>(endFrame) - startFrame);
-        x = startX + share * (targetX - startX);
-        y = startY + share * (targetY - startY);
+        // The leg is kept in whole pixels and frames: the division truncates as an integer one
+        // (in 64 bits, so that a long leg across a wide canvas cannot overflow).
+        const int64_t elapsed = int64_t{a} - startFrame, length = int64_t{endFrame} - startFrame;
+        x = static_cast<double>(startX + elapsed * (int64_t{targetX} - startX) / length);
+        y = static_cast<double>(startY + elapsed * (int64_t{targetY} - startY) / length);
     }
 }
 
@@ -281,26 +292,27 @@ void CRandomMover::Update(const MoverFrame& f, double& x, double& y) {
     if (startFrame == -1)
         Initialise(f, e, random, x, y);
 
-    // A mover outside the box (a wrap, a larger object) is steered back instead of reflected.
-    bool xFlag = true, yFlag = true;
+    // A mover outside its box (a wrap, a larger object) is steered back instead of reflected:
+    // one flag, cleared by the check of either axis, for the whole update.
+    bool edgeFlag = true;
     if (moverType <= 3) {
         const int32_t hw = canvasW / 2, hh = canvasH / 2;
         if (Trunc(x) + e.left < -hw) {
             vx = std::fabs(vx);
-            xFlag = false;
+            edgeFlag = false;
         }
         if (hw < Trunc(x) + e.right) {
             vx = -std::fabs(vx);
-            xFlag = false;
+            edgeFlag = false;
         }
         if (moverType == 1) {
             if (Trunc(y) + e.top < -hh) {
                 vy = std::fabs(vy);
-                yFlag = false;
+                edgeFlag = false;
             }
             if (hh < Trunc(y) + e.bottom) {
                 vy = -std::fabs(vy);
-                yFlag = false;
+                edgeFlag = false;
             }
         }
     }
@@ -312,16 +324,15 @@ void CRandomMover::Update(const MoverFrame& f, double& x, double& y) {
         if (moverType == 1) {
             x += vx;
             y += vy;
-            Bounce(e, xFlag, yFlag, x, y);
+            Bounce(e, edgeFlag, true, x, y);
         } else if (moverType <= 3) {
-            Fall(f, e, xFlag, x, y);
+            Fall(f, e, edgeFlag, x, y);
         } else {
             x += vx;
             y += vy;
-            if (LeftTheCanvas(e, x, y)) {
-                startFrame = -1;  // a new run begins at the next update
-                break;
-            }
+            // The new run begins at the next update; this one still takes its remaining steps.
+            if (LeftTheCanvas(e, x, y))
+                startFrame = -1;
         }
     }
     lastStepFrame = a;

@@ -58,8 +58,8 @@ class CRandomMover {
     void Initialise(const MoverFrame& f, const Extents& e, base::CRandom& random, double& x,
                     double& y);
     void Wander(const MoverFrame& f, base::CRandom& random, double& x, double& y);
-    void Bounce(const Extents& e, bool xFlag, bool yFlag, double& x, double& y);
-    void Fall(const MoverFrame& f, const Extents& e, bool xFlag, double& x, double& y);
+    void Bounce(const Extents& e, bool edgeFlag, bool withY, double& x, double& y);
+    void Fall(const MoverFrame& f, const Extents& e, bool edgeFlag, double& x, double& y);
     bool LeftTheCanvas(const Extents& e, double x, double y) const;
     double DrawSpeed(double fps, double factor, base::CRandom& random) const;
 };

@@ -17,4 +17,14 @@ inline int32_t Trunc32(double value) {
     return static_cast<int32_t>(value);
 }
 
+// A whole-pixel coordinate far beyond any canvas: a rectangle held inside ±kFarCoordinate never
+// overflows when its edges are added up.
+inline constexpr int64_t kFarCoordinate = int64_t{1} << 29;
+
+inline int32_t ClampFar(int64_t value) {
+    return static_cast<int32_t>(value < -kFarCoordinate  ? -kFarCoordinate
+                                : value > kFarCoordinate ? kFarCoordinate
+                                                         : value);
+}
+
 }  // namespace velmora::scene

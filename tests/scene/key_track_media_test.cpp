@@ -124,6 +124,28 @@ TEST(KeyTrackMedia, VolumeRampTruncatesItsStep) {
     }
 }
 
+TEST(KeyTrackMedia, VolumeRampOverUnevenSpans) {
+    struct Case {
+        int32_t f0, f1, from, to;
+    };
+    const Case cases[] = {{10, 17, -1000, 0}, {3, 16, -2500, -7}, {5, 8, 0, -10000}};
+    for (const Case& c : cases) {
+        SoundScene scene(100000);
+        char script[200];
+        std::snprintf(script, sizeof script,
+                      "key(0)\r\nkey(%d,play,volume(%d),balance(%d))\r\n"
+                      "key(%d,volume(%d),balance(%d))\r\nkey(500)\r\n",
+                      c.f0, c.from, c.to, c.f1, c.to, c.from);
+        CKeyTrack* track = scene.Track(script);
+        for (int32_t a = c.f0; a < c.f1; ++a) {
+            track->EvaluateFrame(a, false);
+            // The per-frame step is truncated before it is multiplied.
+            EXPECT_EQ(track->volume, c.from + (c.to - c.from) / (c.f1 - c.f0) * (a - c.f0)) << a;
+            EXPECT_EQ(track->balance, c.to + (c.from - c.to) / (c.f1 - c.f0) * (a - c.f0)) << a;
+        }
+    }
+}
+
 TEST(KeyTrackMedia, CommandsReachThePlayer) {
     SoundScene scene(100000);
     scene.Track("key(0)\r\nkey(2,loop,play)\r\nkey(50,loopstop,stop)\r\n");
