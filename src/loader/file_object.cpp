@@ -1,5 +1,7 @@
 #include "loader/file_object.h"
 
+#include "scene/content_budget.h"
+
 namespace velmora::loader {
 
 std::unique_ptr<scene::CSceneObject> BuildFileObject(const scene::SceneContext& context,
@@ -13,6 +15,12 @@ std::unique_ptr<scene::CSceneObject> BuildFileObject(const scene::SceneContext& 
         if (object->objectKind == scene::CSceneObject::kPicture) {
             object->picture = std::make_unique<render::CSurface>();
             code = object->picture->LoadPictureFile(path, context.colourDepth);
+            if (code == 0) {
+                object->pictureReservation =
+                    scene::ReservePicture(context.budget, *object->picture);
+                if (!object->pictureReservation.Held())
+                    code = render::surface_result::kFileOrMemory;
+            }
         } else if (object->objectKind == scene::CSceneObject::kMovie) {
             object->movie = std::make_unique<media::CMovie>();
             code = object->movie->OpenFile(path);

@@ -18,15 +18,16 @@ std::vector<std::filesystem::path> CollectFolders(const std::filesystem::path& f
                                                   std::size_t limit = kFolderLimit);
 
 // One picture of the slideshow: the path to open, and the key it is ordered by (the full path with
-// ASCII folded to lower case, compared byte by byte).
+// ASCII folded to lower case and '\' as its separator, compared byte by byte).
 struct PictureEntry {
     std::string path;
     std::string key;
 };
 
-// Appends the pictures (regular files whose extension is a picture extension) of every folder,
-// each inserted before the first entry whose key is greater, so that the list is in byte order of
-// the folded full paths and equal keys keep the order they were found in. A folder that cannot be
+// Appends the pictures (regular files whose extension is a picture extension) of every folder:
+// the first entry a folder's listing returns is appended at the end, every other one is inserted
+// before the first entry whose key is greater. A listing starts with "." and "..", so the list is
+// in byte order of the keys unless a picture's name sorts before them. A folder that cannot be
 // listed ends the collection; what was found so far stays.
 void CollectPictures(const std::vector<std::filesystem::path>& folders,
                      std::vector<PictureEntry>& pictureList);

@@ -8,6 +8,7 @@
 #include "base/cp932.h"
 #include "base/path.h"
 #include "package/work_words.h"
+#include "scene/content_budget.h"
 #include "scene/object_kind.h"
 #include "scene/zlib_data.h"
 
@@ -24,9 +25,9 @@ std::unique_ptr<render::CSurface> EmptyPicture() {
 }
 
 // Folder then its subfolders, depth first, each folder before those below it; a folder reached
-// twice (through a link) is listed once.
+// twice (through a link) is listed once. Every entry looked at counts against `entriesLeft`.
 void CollectFolders(const fs::path& folder, bool recurse, int depth, std::set<fs::path>& seen,
-                    std::vector<fs::path>& out) {
+                    int64_t& entriesLeft, std::vector<fs::path>& out) {
     std::error_code error;
     fs::path canonical = fs::canonical(folder, error);
     if (error || !seen.insert(canonical).second)
@@ -35,13 +36,15 @@ void CollectFolders(const fs::path& folder, bool recurse, int depth, std::set<fs
     if (!recurse || depth >= CContinueGraphics::kMaxFolderDepth)
         return;
     std::vector<fs::path> children;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    for (fs::directory_iterator it(folder, error), end; !error && it != end && entriesLeft > 0;
+         it.increment(error)) {
+        --entriesLeft;
         if (it->is_directory(error))
             children.push_back(it->path());
     }
     std::sort(children.begin(), children.end());
     for (const fs::path& child : children)
-        CollectFolders(child, true, depth + 1, seen, out);
+        CollectFolders(child, true, depth + 1, seen, entriesLeft, out);
 }
 
 }  // namespace
@@ -68,6 +71,8 @@ int32_t CContinueGraphics::LoadFolder(const std::string& path, bool black, uint8
     blackTransparent = black;
     pictures.clear();
     names.clear();
+    reservations_.clear();
+    overBudget_ = false;
 
     const base::PathParts parts = base::SplitWindowsPath(path);
     const std::string storedFolder = parts.drive + parts.folder;
@@ -81,7 +86,8 @@ int32_t CContinueGraphics::LoadFolder(const std::string& path, bool black, uint8
 
     std::vector<fs::path> folders;
     std::set<fs::path> seen;
-    CollectFolders(*folder, subFolders != 0, 0, seen, folders);
+    int64_t entriesLeft = kMaxFolderEntries;
+    CollectFolders(*folder, subFolders != 0, 0, seen, entriesLeft, folders);
 
     struct Entry {
         std::unique_ptr<render::CSurface> picture;
@@ -91,7 +97,9 @@ int32_t CContinueGraphics::LoadFolder(const std::string& path, bool black, uint8
     std::vector<Entry> entries;
     for (const fs::path& at : folders) {
         std::vector<fs::path> files;
-        for (fs::directory_iterator it(at, error), end; !error && it != end; it.increment(error)) {
+        for (fs::directory_iterator it(at, error), end; !error && it != end && entriesLeft > 0;
+             it.increment(error)) {
+            --entriesLeft;
             const std::string name = it->path().filename().string();
             if (!it->is_regular_file(error) || !base::MatchWindowsPattern(pattern, name))
                 continue;
@@ -108,6 +116,10 @@ int32_t CContinueGraphics::LoadFolder(const std::string& path, bool black, uint8
             auto picture = std::make_unique<render::CSurface>();
             if (picture->LoadPictureFile(file.string(), colourDepth) != 0)
                 continue;
+            base::BudgetReservation reservation = ReservePicture(budget, *picture);
+            if (!reservation.Held())
+                return 5;  // the sequence would pass the Work's budget: it is not built
+            reservations_.push_back(std::move(reservation));
             std::string keyed =
                 storedFolder + (below == "." ? "" : below) + file.filename().string();
             entries.push_back({std::move(picture), file.string(), SortKey(keyed)});
@@ -140,6 +152,9 @@ int32_t CContinueGraphics::LoadBlob(const uint8_t* data, size_t size, bool black
                            uint32_t{data[7]} << 24;
     pictures.clear();
     names.clear();
+    reservations_.clear();
+    emptyTail_ = 0;
+    overBudget_ = false;
     pendingEntries.emplace();
     // Only the entries the blob really holds count: a damaged count must not make slots.
     size_t at = 8;
@@ -157,9 +172,15 @@ int32_t CContinueGraphics::LoadBlob(const uint8_t* data, size_t size, bool black
         at += length;
     }
     pictures.resize(pendingEntries->size());
-    for (int32_t i = 0; i < walked; ++i)
+    for (int32_t i = 0; i < walked && !overBudget_; ++i)
         Picture(i);
-    return 0;
+    return overBudget_ ? 1 : 0;
+}
+
+render::CSurface* CContinueGraphics::SharedEmptyPicture() {
+    if (!sharedEmpty_)
+        sharedEmpty_ = EmptyPicture();
+    return sharedEmpty_.get();
 }
 
 render::CSurface* CContinueGraphics::Picture(int32_t i) {
@@ -174,27 +195,40 @@ render::CSurface* CContinueGraphics::Picture(int32_t i) {
         auto picture = std::make_unique<render::CSurface>();
         bool loaded = false;
         if (StartsWith(buffer.data(), buffer.size(), package::kCompressedEntryTag)) {
-            if (auto file = InflateTagged(buffer.data(), buffer.size(),
-                                          package::kCompressedEntryTag.size())) {
-                loaded = picture->LoadPictureBytes(file->data(), file->size(), 0) == 0;
+            if (auto file =
+                    InflateTagged(buffer.data(), buffer.size(), package::kCompressedEntryTag.size(),
+                                  budget, &overBudget_)) {
+                loaded = picture->LoadPictureBytes(file->bytes.data(), file->bytes.size(), 0) == 0;
             }
         } else {
             loaded = picture->LoadPictureBytes(buffer.data(), buffer.size(), 0) == 0;
+        }
+        if (loaded) {
+            base::BudgetReservation reservation = ReservePicture(budget, *picture);
+            if (reservation.Held()) {
+                reservations_.push_back(std::move(reservation));
+            } else {
+                overBudget_ = true;
+                loaded = false;
+            }
         }
         pictures[slot] = loaded ? std::move(picture) : EmptyPicture();
         (*pendingEntries)[slot].reset();
         return pictures[slot].get();
     }
-    if (slot >= pictures.size())
-        pictures.resize(slot + 1);
-    pictures[slot] = EmptyPicture();
-    return pictures[slot].get();
+    if (slot < pictures.size()) {
+        pictures[slot] = EmptyPicture();
+        return pictures[slot].get();
+    }
+    if (i >= Count())
+        emptyTail_ = i + 1 - static_cast<int32_t>(pictures.size());
+    return SharedEmptyPicture();
 }
 
 int32_t CContinueGraphics::Draw(render::CSurface& canvas, const render::Rect& destination,
                                 const render::Rect& source, bool transparent, float opacity,
                                 int32_t index, int32_t effectType, int32_t effectProgress) {
-    if (pictures.empty())
+    if (Count() == 0)
         return 0;
     if (index < 0 || index >= Count())
         index = 0;
@@ -207,7 +241,7 @@ int32_t CContinueGraphics::Draw(render::CSurface& canvas, const render::Rect& de
 }
 
 int32_t CContinueGraphics::PictureWidth(int32_t i) {
-    if (pictures.empty())
+    if (Count() == 0)
         return 1;
     if (i < 0 || i >= Count())
         i = 0;
@@ -216,7 +250,7 @@ int32_t CContinueGraphics::PictureWidth(int32_t i) {
 }
 
 int32_t CContinueGraphics::PictureHeight(int32_t i) {
-    if (pictures.empty())
+    if (Count() == 0)
         return 1;
     if (i < 0 || i >= Count())
         i = 0;

@@ -6,6 +6,7 @@
 #include "base/c_numbers.h"
 #include "base/input_file.h"
 #include "package/work_words.h"
+#include "scene/content_budget.h"
 #include "scene/object_kind.h"
 #include "scene/truncate.h"
 #include "scene/zlib_data.h"
@@ -91,6 +92,7 @@ CSceneObject::~CSceneObject() {
 void CSceneObject::Clear() {
     movie.reset();
     picture.reset();
+    pictureReservation.Reset();
     sound.reset();
     text.reset();
     clock.reset();
@@ -144,14 +146,16 @@ std::optional<std::string> CSceneObject::ResolveDataPath(std::span<const uint8_t
 int32_t CSceneObject::LoadFromRecord(int32_t recordId, std::string_view recordName,
                                      std::span<const uint8_t> data, std::string_view recordKind,
                                      std::string_view recordOtherData) {
-    std::optional<std::vector<uint8_t>> inflated;
+    // The inflated bytes count against the budget until the content is built from them.
+    std::optional<InflatedData> inflated;
     if (StartsWith(data.data(), data.size(), package::kCompressedDataTag)) {
-        inflated = InflateTagged(data.data(), data.size(), package::kCompressedDataTag.size());
+        inflated = InflateTagged(data.data(), data.size(), package::kCompressedDataTag.size(),
+                                 context_->budget);
         if (!inflated) {
             Clear();
             return Finish(object_result::kNotInflated);
         }
-        data = *inflated;
+        data = inflated->bytes;
     }
     // The record's texts may be parts of this object's own strings: copy them first.
     std::string newName(recordName), newKind(recordKind), newOther(recordOtherData);
@@ -226,17 +230,29 @@ int32_t CSceneObject::LoadPicture(std::span<const uint8_t> data) {
             return object_result::kUnreadable;
         picture = std::make_unique<render::CSurface>();
         sourcePath = *path;
-        return picture->LoadPictureFile(*path, context_->colourDepth);
+        return KeepPictureInBudget(picture->LoadPictureFile(*path, context_->colourDepth),
+                                   render::surface_result::kFileOrMemory);
     }
     picture = std::make_unique<render::CSurface>();
     if (auto wrapped = PackageWrappedFile(data)) {
-        return picture->LoadPictureBytes(wrapped->data(), wrapped->size(), 0) == 0
-                   ? 0
-                   : object_result::kUnreadable;
+        return KeepPictureInBudget(
+            picture->LoadPictureBytes(wrapped->data(), wrapped->size(), 0) == 0
+                ? 0
+                : object_result::kUnreadable,
+            object_result::kUnreadable);
     }
-    return picture->LoadPictureBytes(data.data(), data.size(), context_->colourDepth) == 0
-               ? 0
-               : object_result::kUnreadable;
+    return KeepPictureInBudget(
+        picture->LoadPictureBytes(data.data(), data.size(), context_->colourDepth) == 0
+            ? 0
+            : object_result::kUnreadable,
+        object_result::kUnreadable);
+}
+
+int32_t CSceneObject::KeepPictureInBudget(int32_t code, int32_t refused) {
+    if (code != 0)
+        return code;
+    pictureReservation = ReservePicture(context_->budget, *picture);
+    return pictureReservation.Held() ? 0 : refused;
 }
 
 template <typename Media>
@@ -271,6 +287,7 @@ int32_t CSceneObject::LoadSequence(std::span<const uint8_t> data) {
         otherData = setting;
     }
     sequence->subFolders = subFolders;
+    sequence->budget = context_->budget;
     auto [originKeys, frameTime] = ReadContinueGraphics(otherData);
     int32_t code;
     if (StartsWith(data.data(), data.size(), "CONG")) {

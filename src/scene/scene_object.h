@@ -80,11 +80,16 @@ class CSceneObject {
     uint8_t blackTransparent = 0;
     std::unique_ptr<CMotionPath> motion;
     int32_t loadResult = object_result::kNotLoaded;
+    // The decoded picture's bytes, held from the Work's budget while the picture lives.
+    base::BudgetReservation pictureReservation;
 
     const SceneContext& Context() const { return *context_; }
 
   protected:
     int32_t LoadPicture(std::span<const uint8_t> data);
+    // Keeps the decoded picture's bytes against the budget: `code` when they fit (or the load
+    // already failed), else `refused`.
+    int32_t KeepPictureInBudget(int32_t code, int32_t refused);
     int32_t LoadMovie(std::span<const uint8_t> data);
     int32_t LoadSound(std::span<const uint8_t> data);
     int32_t LoadSequence(std::span<const uint8_t> data);

@@ -10,8 +10,8 @@ bool StartsWith(const uint8_t* data, size_t size, std::string_view prefix) {
     return data && size >= prefix.size() && std::memcmp(data, prefix.data(), prefix.size()) == 0;
 }
 
-std::optional<std::vector<uint8_t>> InflateTagged(const uint8_t* data, size_t size,
-                                                  size_t tagSize) {
+std::optional<InflatedData> InflateTagged(const uint8_t* data, size_t size, size_t tagSize,
+                                          base::MemoryBudget* budget, bool* refusedByBudget) {
     if (!data || size < tagSize + 4)
         return std::nullopt;
     const uint8_t* p = data + tagSize;
@@ -21,13 +21,21 @@ std::optional<std::vector<uint8_t>> InflateTagged(const uint8_t* data, size_t si
     // Deflate expands at most about 1032:1.
     if (length > uint64_t{streamSize} * 1032 + 64)
         return std::nullopt;
-    std::vector<uint8_t> out(static_cast<size_t>(length));
-    uLongf outLength = static_cast<uLongf>(length);
-    int code = uncompress(out.empty() ? reinterpret_cast<Bytef*>(&outLength) : out.data(),
-                          &outLength, p + 4, static_cast<uLong>(streamSize));
-    if (code != Z_OK || outLength != length)
+    InflatedData inflated;
+    inflated.reservation = base::BudgetReservation(budget, length);
+    if (!inflated.reservation.Held()) {
+        if (refusedByBudget)
+            *refusedByBudget = true;
         return std::nullopt;
-    return out;
+    }
+    inflated.bytes.resize(static_cast<size_t>(length));
+    uLongf outLength = static_cast<uLongf>(length);
+    Bytef unused = 0;
+    const int code = uncompress(inflated.bytes.empty() ? &unused : inflated.bytes.data(),
+                                &outLength, p + 4, static_cast<uLong>(streamSize));
+    if (code != Z_OK)
+        return std::nullopt;
+    return inflated;
 }
 
 }  // namespace velmora::scene

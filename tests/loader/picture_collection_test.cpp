@@ -43,15 +43,32 @@ TEST_F(PictureCollection, OrdersByFoldedFullPathAcrossSubfolders) {
     std::vector<PictureEntry> list;
     CollectPictures(CollectFolders(root, true), list);
     // sub/a.bmp comes after b.bmp: the byte of 's' is greater than that of 'b'. Sub2 folds to
-    // sub2, after sub/ because '2' > '/'. The paths keep their own case for opening.
+    // sub2, before the folder sub because the key's separator '\' is greater than '2'. The paths
+    // keep their own case for opening.
     EXPECT_EQ(Relative(list),
-              (std::vector<std::string>{"a.gif", "b.bmp", "C.JPG", "sub/a.bmp", "sub/deep/z.png",
-                                        "sub/x.PnG", "Sub2/m.bmp"}));
+              (std::vector<std::string>{"a.gif", "b.bmp", "C.JPG", "Sub2/m.bmp", "sub/a.bmp",
+                                        "sub/deep/z.png", "sub/x.PnG"}));
     EXPECT_EQ(list[2].key, PictureKey((root / "C.JPG").string()));
 
     std::vector<PictureEntry> flat;
     CollectPictures(CollectFolders(root, false), flat);
     EXPECT_EQ(Relative(flat), (std::vector<std::string>{"a.gif", "b.bmp", "C.JPG"}));
+}
+
+TEST_F(PictureCollection, KeysUseTheBackslashAndTheFirstEntryReturnedGoesLast) {
+    for (const char* name : {"b.bmp", "zz.bmp", "sub1.bmp", "sub/-q.bmp", "sub/a.bmp"}) {
+        Touch(name);
+    }
+    EXPECT_EQ(PictureKey("/Works/Sub/A.BMP"), "\\works\\sub\\a.bmp");
+
+    std::vector<PictureEntry> list;
+    CollectPictures(CollectFolders(root, true), list);
+    // The root's listing starts with "." and "..", so its pictures are inserted in key order:
+    // sub1.bmp before the folder sub ('1' < '\'). In sub, "-q.bmp" sorts before "." and is the
+    // first entry returned: appended at the end. a.bmp then goes before the first greater key,
+    // zz.bmp.
+    EXPECT_EQ(Relative(list),
+              (std::vector<std::string>{"b.bmp", "sub1.bmp", "sub/a.bmp", "zz.bmp", "sub/-q.bmp"}));
 }
 
 TEST_F(PictureCollection, FoldersComeDepthFirstAndEachRealFolderOnce) {
