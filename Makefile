@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run check check-sanitize check-tsan bench fuzz clean
+.PHONY: all deps configure build run check check-sanitize check-tsan bench fuzz deb check-package clean
 
 all: build
 
@@ -14,6 +14,7 @@ run: DEPS = build run
 check check-sanitize check-tsan: DEPS = build run check
 bench: DEPS = build run bench
 fuzz: DEPS = build fuzz
+deb check-package: DEPS = build run package
 
 deps:
 	@scripts/install-deps $(DEPS)
@@ -57,6 +58,14 @@ fuzz: deps
 
 bench: build
 	@cmake --build $(BUILD) --target bench
+
+# The Debian package, build/velmora_VERSION_amd64.deb, from the build folder's own install.
+deb: build
+	@cd $(BUILD) && cpack -G DEB >/dev/null && ls $(CURDIR)/$(BUILD)/velmora_*_amd64.deb
+
+# Builds the package, checks it with lintian, installs it on this machine, uses it, purges it.
+check-package: deb
+	@packaging/check-package $(BUILD)
 
 clean:
 	@rm -rf $(BUILD)
