@@ -59,7 +59,7 @@ fuzz: deps
 bench: build
 	@cmake --build $(BUILD) --target bench
 
-# The Debian package, build/velmora_VERSION_amd64.deb, from the build folder's own install.
+# The Debian package, build/velmora_<version>_amd64.deb, from the build folder's own install.
 deb: build
 	@cd $(BUILD) && cpack -G DEB >/dev/null && ls $(CURDIR)/$(BUILD)/velmora_*_amd64.deb
 
