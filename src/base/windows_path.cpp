@@ -1,5 +1,6 @@
 #include "base/windows_path.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -102,32 +103,56 @@ bool SameIgnoringCase(char a, char b) {
     return lower(a) == lower(b);
 }
 
+// Every way the pattern can consume the name, followed at once: the set of name positions the
+// pattern so far can have reached. A '*' may stop at each character boundary from where it
+// starts (at the end only when a boundary lands on it), a '?' takes one character, any other
+// byte itself. Time is the pattern's length times the name's, whatever the stars.
 bool Match(std::string_view p, std::string_view n) {
-    while (!p.empty()) {
+    std::vector<char> reached(n.size() + 1, 0), next(n.size() + 1, 0);
+    reached[0] = 1;
+    bool any = true;
+    while (!p.empty() && any) {
+        std::fill(next.begin(), next.end(), 0);
+        any = false;
         if (p[0] == '*') {
             while (!p.empty() && p[0] == '*')
                 p.remove_prefix(1);
             if (p.empty())
                 return true;
-            for (size_t i = 0; i <= n.size(); i += i < n.size() ? SequenceLength(n[i]) : 1) {
-                if (Match(p, n.substr(i)))
-                    return true;
+            for (size_t r = 0; r <= n.size(); ++r) {
+                if (!reached[r])
+                    continue;
+                // From r the boundaries are walked once: a walk that meets a marked one follows
+                // the same boundaries from there.
+                for (size_t i = r; i <= n.size();) {
+                    if (next[i])
+                        break;
+                    next[i] = 1;
+                    any = true;
+                    if (i == n.size())
+                        break;
+                    i += SequenceLength(static_cast<unsigned char>(n[i]));
+                }
             }
-            return false;
-        }
-        if (n.empty())
-            return false;
-        if (p[0] == '?') {
+        } else {
+            const char c = p[0];
             p.remove_prefix(1);
-            n.remove_prefix(std::min(n.size(), SequenceLength(n[0])));
-            continue;
+            for (size_t r = 0; r < n.size(); ++r) {
+                if (!reached[r])
+                    continue;
+                if (c == '?') {
+                    next[std::min(n.size(), r + SequenceLength(static_cast<unsigned char>(n[r])))] =
+                        1;
+                    any = true;
+                } else if (SameIgnoringCase(c, n[r])) {
+                    next[r + 1] = 1;
+                    any = true;
+                }
+            }
         }
-        if (!SameIgnoringCase(p[0], n[0]))
-            return false;
-        p.remove_prefix(1);
-        n.remove_prefix(1);
+        reached.swap(next);
     }
-    return n.empty();
+    return any && p.empty() && reached[n.size()];
 }
 
 }  // namespace

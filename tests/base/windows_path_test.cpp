@@ -81,10 +81,26 @@ TEST(WindowsPattern, MatchesLikeTheAuthoringPlatform) {
         bool matches;
     };
     const Case cases[] = {
-        {"*.bmp", "a1.BMP", true},     {"*.bmp", "a1.jpg", false},   {"*.*", "noextension", true},
-        {"a?.bmp", "a1.bmp", true},    {"a?.bmp", "a10.bmp", false}, {"?.bmp", "空.bmp", true},
-        {"pic*", "PICTURE.gif", true}, {"*1*", "x21y", true},        {"*", "", true},
+        {"*.bmp", "a1.BMP", true},
+        {"*.bmp", "a1.jpg", false},
+        {"*.*", "noextension", true},
+        {"a?.bmp", "a1.bmp", true},
+        {"a?.bmp", "a10.bmp", false},
+        {"?.bmp", "空.bmp", true},
+        {"pic*", "PICTURE.gif", true},
+        {"*1*", "x21y", true},
+        {"*", "", true},
         {"abc", "abd", false},
+        // Many wildcards against a long name: linear, not a search of every split.
+        {"*?*?*?*?*?*?*?*?!.bmp",
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.bmp", false},
+        {"*?*?*?*?*?*?*?*?!.bmp", "aaaaaaaaaaaaaaaaaaaaaaa!.BMP", true},
+        {"*?*?*?*?*?*?*?*?!.bmp", "aaaaaaa!.bmp", false},
+        {"*a*b*", "xaybz", true},
+        {"*a*b", "xabxa", false},
+        {"*?", "x\xe3", true},
+        {"*", "x\xe3\x81", true},
+        {"*x", "\xe3x", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MatchWindowsPattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
