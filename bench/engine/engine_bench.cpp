@@ -2,12 +2,15 @@
 // them: one frame (StepScene and PresentFrame into a 1280 x 1024 view) of a heavy Work against the
 // Work's frame time, the load of a cached Work of 1,000 objects and 1,000 tracks (with a plain read
 // of its table file printed beside it), and the peak memory of that load against the decoded
-// pixels it holds.
+// pixels it holds; then Works of 1,000, 4,000 and 16,000 text objects and of as many picture
+// objects, each loaded from its cache in a fresh process: how the load time grows with the count,
+// and what a text object takes beyond its pixels.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -133,6 +136,35 @@ pkg::WorkContent BigWork() {
     for (int i = 0; i < 1000; ++i) {
         std::string name = Numbered("p", i);
         work.objects->push_back({i + 1, name, Bitmap(32, 32, i), "bmp", pkg::MotionSettings(0)});
+        work.world->push_back(
+            {i, name, name, "", Key(0, 0, 0, 1, 1, 1, 0) + Key(1, i % 300, 0, 1, 1, 1, 0), {}});
+    }
+    return work;
+}
+
+// `count` objects of one kind (texts or 24 x 24 pictures), each with a track that shows it.
+pkg::WorkContent ManyObjects(bool texts, int count) {
+    pkg::WorkContent work;
+    pkg::EnvironmentRecord environment;
+    environment.frameCount = 100;
+    environment.displayMode = pkg::DisplayModeText(640, 480, 32);
+    work.environment = {{environment}};
+    work.objects = {
+        {{0, "bg", pkg::BackgroundColourData(0), std::string(pkg::kBackgroundColourKind), ""}}};
+    work.world = std::vector<pkg::WorldRecord>{};
+    pkg::LogFont font;
+    font.height = -16;
+    font.faceName = "MS Gothic";
+    for (int i = 0; i < count; ++i) {
+        std::string name = Numbered("o", i);
+        if (texts) {
+            work.objects->push_back({i + 1, name,
+                                     pkg::TextObjectData(font, 0x00FFFFFF, 0, Numbered("t", i)),
+                                     std::string(pkg::kTextKind), pkg::MotionSettings(0)});
+        } else {
+            work.objects->push_back({i + 1, name, Bitmap(24, 24, static_cast<uint32_t>(i)), "bmp",
+                                     pkg::MotionSettings(0)});
+        }
         work.world->push_back(
             {i, name, name, "", Key(0, 0, 0, 1, 1, 1, 0) + Key(1, i % 300, 0, 1, 1, 1, 0), {}});
     }
@@ -284,6 +316,85 @@ MemoryRatios MeasureMemoryRatios(const fs::path& work) {
 }
 
 constexpr const char* kPeakMemoryChild = "--peak-memory-of";
+constexpr const char* kWarmChild = "--warm";
+constexpr const char* kScalingChild = "--scaling-of";
+
+// One load of a cached Work in this fresh process: seconds, growth of the peak resident size,
+// the bytes of the pixels the scene holds (pictures, texts, canvas) and the number of objects.
+struct ScalingFigures {
+    double seconds = -1;
+    double peakBytes = -1;
+    double pixelBytes = -1;
+    double objects = -1;
+};
+
+ScalingFigures MeasureScaling(const fs::path& work) {
+    HeadlessPlayer player(Modes());
+    long before = CurrentRssKilobytes();
+    auto start = std::chrono::steady_clock::now();
+    bool opened = player.Open(work.string()).opened;
+    ScalingFigures figures;
+    if (!opened) {
+        return figures;
+    }
+    figures.seconds = Seconds(std::chrono::steady_clock::now() - start);
+    figures.peakBytes = static_cast<double>(MaxRssKilobytes() - before) * 1024.0;
+    double pixels = 0;
+    const auto& scene = player.Engine().Scene();
+    for (const auto& item : scene.items) {
+        if (item->picture) {
+            pixels += static_cast<double>(item->picture->Pitch()) * item->picture->Height();
+        }
+        if (item->text) {
+            pixels += static_cast<double>(item->text->Pitch()) * item->text->Height();
+        }
+    }
+    if (scene.canvas) {
+        pixels += static_cast<double>(scene.canvas->Pitch()) * scene.canvas->Height();
+    }
+    figures.pixelBytes = pixels;
+    figures.objects = static_cast<double>(scene.items.size());
+    return figures;
+}
+
+// Runs this program as `mode path` in a child held to a few gigabytes of address space, so that a
+// Work that takes far too much fails there instead of taking the machine; its standard output.
+std::string RunChild(const char* program, const char* mode, const fs::path& work) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        return {};
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = rlim_t{6} << 30;
+        setrlimit(RLIMIT_AS, &limit);
+        dup2(pipeEnds[1], 1);
+        close(pipeEnds[0]);
+        execl(program, program, mode, work.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    std::string out;
+    char text[256];
+    for (ssize_t n; (n = read(pipeEnds[0], text, sizeof text)) > 0;) {
+        out.append(text, static_cast<size_t>(n));
+    }
+    close(pipeEnds[0]);
+    waitpid(child, nullptr, 0);
+    return out;
+}
+
+ScalingFigures ScalingOfLoad(const char* program, const fs::path& work) {
+    RunChild(program, kWarmChild, work);  // extracts the package into its cache
+    const std::string out = RunChild(program, kScalingChild, work);
+    ScalingFigures f;
+    if (std::sscanf(out.c_str(), "%lf %lf %lf %lf", &f.seconds, &f.peakBytes, &f.pixelBytes,
+                    &f.objects) != 4) {
+        return {};
+    }
+    return f;
+}
 
 MemoryRatios MemoryRatiosOfLoad(const char* program) {
     int pipeEnds[2];
@@ -325,6 +436,17 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == kPeakMemoryChild) {
         MemoryRatios ratios = MeasureMemoryRatios(argv[2]);
         std::printf("%f %f\n", ratios.peak, ratios.live);
+        return 0;
+    }
+    if (argc == 3 && std::string(argv[1]) == kWarmChild) {
+        setenv("VELMORA_AUDIO", "null", 1);
+        HeadlessPlayer player(Modes());
+        return player.Open(argv[2]).opened ? 0 : 1;
+    }
+    if (argc == 3 && std::string(argv[1]) == kScalingChild) {
+        setenv("VELMORA_AUDIO", "null", 1);
+        ScalingFigures f = MeasureScaling(argv[2]);
+        std::printf("%f %f %f %f\n", f.seconds, f.peakBytes, f.pixelBytes, f.objects);
         return 0;
     }
     const char* program = argv[0];
@@ -388,6 +510,35 @@ int main(int argc, char** argv) {
     std::printf("memory of the load per decoded pixel byte: peak resident %.3f, live heap %.3f\n",
                 memory.peak, memory.live);
     Goal("load_peak_memory_per_pixel_byte", memory.peak, "<=", 1.5);
+
+    // Growth with the number of objects: 16 times the objects may take at most 20 times the time.
+    const int counts[] = {1000, 4000, 16000};
+    double textKilobytesBeyondPixels = -1;
+    for (bool texts : {true, false}) {
+        const char* kind = texts ? "text" : "picture";
+        ScalingFigures figures[3];
+        for (int k = 0; k < 3; ++k) {
+            fs::path work = s.folder / (std::string(kind) + Numbered("-", counts[k]) + ".spv");
+            pkg::WriteFileBytes(work, pkg::EncodeWorkPackage(pkg::EncodeTableFile(
+                                          pkg::WorkTables(ManyObjects(texts, counts[k])))));
+            figures[k] = ScalingOfLoad(program, work);
+            fs::remove(work);
+            std::printf(
+                "load of %d %s objects: %.3f s, peak resident growth %.1f MB, pixels %.1f MB, "
+                "%.0f objects\n",
+                counts[k], kind, figures[k].seconds, figures[k].peakBytes / 1048576.0,
+                figures[k].pixelBytes / 1048576.0, figures[k].objects);
+        }
+        const bool measured =
+            figures[0].seconds > 0 && figures[2].seconds > 0 && figures[2].objects >= counts[2];
+        Goal(texts ? "load_16x_text_objects_time_ratio" : "load_16x_picture_objects_time_ratio",
+             measured ? figures[2].seconds / figures[0].seconds : -1, "<=", 20.0);
+        if (texts && measured) {
+            textKilobytesBeyondPixels =
+                (figures[2].peakBytes - figures[2].pixelBytes) / counts[2] / 1024.0;
+        }
+    }
+    Goal("text_object_memory_beyond_pixels_kb", textKilobytesBeyondPixels, "<=", 64.0);
     fs::remove_all(s.folder);
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "loader/load_work.h"
 
 #include <new>
+#include <string>
+#include <unordered_map>
 #include <variant>
 
 #include "base/file_time.h"
@@ -166,9 +168,15 @@ LoadOutcome LoadTables(const fs::path& shownPath, const fs::path& tableFile,
         // renumbers it once more.
         auto world = std::make_unique<package::WorldTableSection>();
         KeepFatal(outcome, world->Open(tableFile));
+        // The first item of each name, found at once: a walk of the item list per record would
+        // make a Work of many objects load in a time that grows with their square.
+        std::unordered_map<std::string, scene::CSceneObject*> itemsByName;
+        for (const auto& item : scene.items)
+            itemsByName.emplace(item->name, item.get());
         world->MoveFirst();
         while (!world->IsEOF()) {
-            scene::CSceneObject* item = scene.FindItem(world->objectName);
+            const auto found = itemsByName.find(world->objectName);
+            scene::CSceneObject* item = found != itemsByName.end() ? found->second : nullptr;
             if (item == nullptr) {
                 int32_t before = world->RecordCount();
                 world->Delete();
