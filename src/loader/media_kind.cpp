@@ -23,9 +23,12 @@ int FindExtension(const std::array<std::string_view, N>& table, std::string_view
 }
 
 constexpr std::array<std::string_view, 4> kPictures = {".bmp", ".jpg", ".gif", ".png"};
-constexpr std::array<std::string_view, 6> kMovies = {".avi",  ".asf", ".mpg",
-                                                     ".mpeg", ".mov", ".qt"};
-constexpr std::array<std::string_view, 4> kSounds = {".wav", ".mp3", ".aif", ".mid"};
+// After the classic kinds, the containers the player's own exports and today's tools write;
+// the same decoder plays them.
+constexpr std::array<std::string_view, 9> kMovies = {".avi", ".asf", ".mpg",  ".mpeg", ".mov",
+                                                     ".qt",  ".mp4", ".webm", ".mkv"};
+constexpr std::array<std::string_view, 9> kSounds = {".wav",  ".mp3",  ".aif", ".mid", ".ogg",
+                                                     ".flac", ".opus", ".m4a", ".aiff"};
 
 }  // namespace
 

@@ -16,7 +16,9 @@ enum class MediaKind : int {
 // The extension tests. Each takes an extension with or without its leading point ("bmp" and
 // ".bmp" both match) and folds ASCII to lower case.
 bool IsPictureExtension(std::string_view extension);
-// The 1-based position in ".avi", ".asf", ".mpg", ".mpeg", ".mov", ".qt"; 0 when absent.
+// The 1-based position in ".avi", ".asf", ".mpg", ".mpeg", ".mov", ".qt", then ".mp4", ".webm",
+// ".mkv"; 0 when absent. Sounds: ".wav", ".mp3", ".aif", ".mid", then ".ogg", ".flac", ".opus",
+// ".m4a", ".aiff".
 int IsMovieExtension(std::string_view extension);
 bool IsSoundExtension(std::string_view extension);
 
