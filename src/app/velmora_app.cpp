@@ -33,8 +33,10 @@ namespace command = player::command;
 
 CVelmoraApp::CVelmoraApp()
     : store_(std::make_unique<QSettingsStore>()),
-      settings_(std::make_unique<player::StoredSettings>(*store_)),
-      mixerDevice_(platform::OpenMixerDevice()) {
+      settings_(std::make_unique<player::StoredSettings>(*store_)) {}
+
+void CVelmoraApp::OpenMixer() {
+    mixerDevice_ = platform::OpenMixerDevice();
     mixer_ = mixerDevice_
                  ? std::make_unique<player::MixerVolume>(*mixerDevice_, media::MidiOutCount())
                  : std::make_unique<player::MixerVolume>();
@@ -78,6 +80,8 @@ bool CVelmoraApp::InitInstance(const QStringList& arguments) {
         }
     }
 
+    // Only a player that stays opens the sound card: a hand-over to the running one does not.
+    OpenMixer();
     base::SRand(static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch()));
     core_ = std::make_unique<PlayerCore>();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

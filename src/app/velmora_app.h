@@ -41,6 +41,7 @@ class CVelmoraApp : public QObject {
     player::StoredSettings& Settings() const { return *settings_; }
 
   private:
+    void OpenMixer();
     bool OnCommand(int id);
     bool PrintFirstFrame(const CommandLineInfo& info);
     void OpenHandedFiles(const QStringList& files);
