@@ -40,6 +40,7 @@ HeadlessPlayer::HeadlessPlayer(const Options& options)
 
 OpenOutcome HeadlessPlayer::Open(const std::string& path) {
     base::SRand(options_.seed);
+    shownFrame_ = -1;
     OpenOutcome outcome = engine_.OpenMedia(path);
     if (!outcome.opened) {
         return outcome;
@@ -68,6 +69,7 @@ int HeadlessPlayer::ShowCurrent(bool advance) {
         // The slideshow changed its picture (and its content size): show it once more.
         result = engine_.Tick(nullptr, 0, 0, viewWidth_, viewHeight_, zoom_, false);
     }
+    shownFrame_ = result == 0 ? engine_.state.currentFrame : -1;
     return result;
 }
 
@@ -86,7 +88,12 @@ const render::CSurface* HeadlessPlayer::StepTo(int32_t frame, int& result) {
     state.oneFramePerTick = true;
     uint32_t step = static_cast<uint32_t>(std::max(1.0, std::trunc(state.msPerFrame)));
     if (state.currentFrame >= frame) {
-        result = ShowCurrent(false);  // a repaint of the frame shown
+        if (shownFrame_ == state.currentFrame) {
+            // Presented again (the view may have changed), not evaluated again.
+            engine_.PresentFrame(nullptr, 0, 0, viewWidth_, viewHeight_, zoom_);
+        } else {
+            result = ShowCurrent(false);  // a repaint of the frame shown
+        }
     }
     while (state.currentFrame < frame && result == 0) {
         clock_.Advance(step);

@@ -48,7 +48,9 @@ class HeadlessPlayer {
 
     // Plays on to `frame` (within the timeline; a frame not after the current one shows the
     // current one again) and returns its picture: the canvas, or the view's back surface. None
-    // when nothing could be shown (`result` says why).
+    // when nothing could be shown (`result` says why). The frame already shown is not evaluated
+    // again: a second evaluation steps the random movers once more, so later frames would depend
+    // on which frames were asked for.
     const render::CSurface* StepTo(int32_t frame, int& result);
 
     // The picture of the frame shown now.
@@ -63,6 +65,7 @@ class HeadlessPlayer {
     render::COffscreenFullScreenTarget fullScreen_;
     render::CDisplay display_;
     PlaybackEngine engine_;
+    int32_t shownFrame_ = -1;  // the frame the picture holds, -1 before the first
     bool withView_ = false;
     int32_t viewWidth_ = 0;
     int32_t viewHeight_ = 0;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <nlohmann/json.hpp>
 
 #include "../package/table_test_support.h"
@@ -246,6 +248,41 @@ TEST_F(EngineCommands, SeedAndTimeDecideTheRandomMoversAndTheClocks) {
     EXPECT_EQ(render("b.png", "7", "2024-05-01T10:00:00Z"), first);
     EXPECT_NE(render("c.png", "8", "2024-05-01T10:00:00Z"), first);
     EXPECT_NE(render("d.png", "7", "2024-05-01T11:11:11Z"), first);
+}
+
+TEST_F(EngineCommands, AFrameDoesNotDependOnTheOtherFramesWritten) {
+    // Random movers step once per evaluation: evaluating a frame twice would move every later
+    // frame on by a step.
+    WorkContent work = MovingWork();
+    RandomMotion motion;
+    motion.type = 1;
+    motion.speedMin = 200;
+    motion.speedMax = 600;
+    motion.items = 8;
+    work.objects->push_back({2, "balls", render::testing::SolidBmp(6, 6, 0x0000FF00), "bmp",
+                             RandomMotionSettings(motion)});
+    work.world->push_back({1, "b", "balls", "", Show(0, 0) + Show(1, 0), {}});
+    fs::path spv = Write("movers.spv", work);
+    struct Case {
+        const char* frames;
+        int frame;
+    };
+    const Case cases[] = {{"2", 2}, {"1,2", 2}, {"1,1,2", 2}, {"5", 5}, {"1,3,5", 5}, {"2,5", 5}};
+    std::map<int, std::vector<uint8_t>> firstSeen;
+    for (const Case& c : cases) {
+        const fs::path folder = dir_ / ("frames-" + std::string(c.frames));
+        fs::create_directories(folder);
+        Result r = Tool({"render", spv.string(), "--frames", c.frames, "--out",
+                         (folder / "f%d.png").string(), "--modes", "160x120x32", "--seed", "3"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto bytes = ReadFileBytes(folder / ("f" + std::to_string(c.frame) + ".png"));
+        ASSERT_TRUE(bytes) << c.frames;
+        auto [it, first] = firstSeen.emplace(c.frame, *bytes);
+        if (!first) {
+            EXPECT_EQ(bytes, it->second) << "frame " << c.frame << " written with " << c.frames;
+        }
+    }
+    EXPECT_NE(firstSeen[2], firstSeen[5]);  // the movers do move
 }
 
 TEST_F(EngineCommands, ExitStatuses) {
