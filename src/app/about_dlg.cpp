@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace velmora::app {
 
@@ -15,7 +16,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     auto* icon = new QLabel(this);
     icon->setPixmap(QIcon(":/velmora/resources/velmora.svg").pixmap(48, 48));
     auto* lines = new QVBoxLayout;
-    lines->addWidget(new QLabel(QString::fromUtf8("Velmora Version 1.0"), this));
+    lines->addWidget(new QLabel(QString::fromUtf8("Velmora Version " VELMORA_VERSION), this));
     lines->addWidget(new QLabel(QString::fromUtf8("Quillon用プレイヤー"), this));
     auto* row = new QHBoxLayout;
     row->addWidget(icon, 0, Qt::AlignTop);
@@ -27,7 +28,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addWidget(buttons);
-    setFixedSize(sizeHint());
+    // Wide enough for its title as well as its lines: the title bar adds its icon and buttons
+    // beside the text.
+    constexpr int kTitleBarExtras = 160;
+    const int titleWidth = fontMetrics().horizontalAdvance(windowTitle()) + kTitleBarExtras;
+    setFixedSize(std::max(sizeHint().width(), titleWidth), sizeHint().height());
 }
 
 }  // namespace velmora::app

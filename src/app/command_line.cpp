@@ -52,6 +52,12 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments) {
             info.showSplash = false;
         } else if (name == "unregister" || name == "unregserver") {
             info.action = CommandLineInfo::Action::AppUnregister;
+        } else if (name == "help" || name == "h" || name == "?") {
+            info.action = CommandLineInfo::Action::PrintHelp;
+            return info;
+        } else if (name == "version") {
+            info.action = CommandLineInfo::Action::PrintVersion;
+            return info;
         } else {
             info.error = argument;
         }
@@ -65,6 +71,26 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments) {
         info.showSplash = false;
     }
     return info;
+}
+
+QString CommandLineHelpText() {
+    return QStringLiteral(
+        "Usage: velmora [FILE]\n"
+        "Plays a screen-saver Work (.scr, .sav, .spv), a picture slideshow, a movie or a sound.\n"
+        "A file given while the player runs is shown by the running player.\n"
+        "\n"
+        "  -p FILE             print the first frame of FILE and end\n"
+        "  -pt PRINTER FILE    print it to PRINTER (a name ending in .pdf prints to that file)\n"
+        "  -Embedding          start without the splash window\n"
+        "  --screensaver ...   play Works as a screen saver (--screensaver --help tells more)\n"
+        "  --install-screensaver\n"
+        "                      add the player to the screen savers of ~/.xscreensaver\n"
+        "  --help              print this text and end\n"
+        "  --version           print the version and end\n");
+}
+
+QString VersionText() {
+    return QStringLiteral("velmora " VELMORA_VERSION "\n");
 }
 
 }  // namespace velmora::app

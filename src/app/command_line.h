@@ -10,9 +10,19 @@ namespace velmora::app {
 // dialog,
 // "-pt PRINTER FILE" prints it to PRINTER, "-dde" waits for files from the desktop, "-Embedding"
 // and "-Automation" start without the splash window, "-Unregister"/"-Unregserver" remove the
-// desktop registration. The first other argument is the file to open.
+// desktop registration, "--help" and "--version" print their text and end (no window, so no
+// display is needed). The first other argument is the file to open.
 struct CommandLineInfo {
-    enum class Action { FileNew, FileOpen, FilePrint, FilePrintTo, FileDde, AppUnregister };
+    enum class Action {
+        FileNew,
+        FileOpen,
+        FilePrint,
+        FilePrintTo,
+        FileDde,
+        AppUnregister,
+        PrintHelp,
+        PrintVersion
+    };
 
     Action action = Action::FileNew;
     QString fileName;
@@ -23,5 +33,10 @@ struct CommandLineInfo {
 };
 
 CommandLineInfo ParseCommandLine(const QStringList& arguments);
+
+// What "--help" prints: the usage of the player and of its screen-saver commands.
+QString CommandLineHelpText();
+// What "--version" prints: the program's name and the version it was built as.
+QString VersionText();
 
 }  // namespace velmora::app

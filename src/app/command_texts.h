@@ -21,7 +21,8 @@ inline constexpr char kOpenFailed[] = "ﾄﾞｷｭﾒﾝﾄを開くことに�
 inline constexpr char kNotPositiveInteger[] = "正の整数を入力してください。";
 inline constexpr char kIntegerRange[] = "%1 から %2 までの整数を入力してください。";
 inline constexpr char kEmptyState[] =
-    "Velmora Version1.0\r\nQuillon(スクリーンセーバ作成ソフト)用プレイヤー\r\nその他フォーマットに"
+    "Velmora Version" VELMORA_VERSION
+    "\r\nQuillon(スクリーンセーバ作成ソフト)用プレイヤー\r\nその他フォーマットに"
     "対応のマルチメディアプレイヤーです。";
 inline constexpr char kNoPrinter[] = "印刷するにはプリンタが必要です。プリンタを設定してください。";
 }  // namespace message

@@ -377,6 +377,17 @@ void CCtrlDlg::SetSliderPosition(int frame) {
     updating = was;
 }
 
+void CCtrlDlg::ShowNothingLoaded() {
+    SetWidthText(0);
+    SetHeightText(0);
+    SetSliderRange(0, 0);
+    SetSliderPosition(0);
+    const bool was = updating;
+    updating = true;
+    frameField_->clear();
+    updating = was;
+}
+
 int CCtrlDlg::SliderPosition() const {
     return position_->value();
 }

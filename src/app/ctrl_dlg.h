@@ -65,6 +65,8 @@ class CCtrlDlg : public QToolBar {
     void SetFrameText(int frame);
     void SetSliderRange(int first, int last);
     void SetSliderPosition(int frame);
+    // Sizes 0, an empty position range and no frame number: nothing is loaded.
+    void ShowNothingLoaded();
     int SliderPosition() const;
     void StepFrame(int delta);
     void AddToVolume(int delta);

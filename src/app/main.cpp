@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <cstdio>
 
+#include "app/command_line.h"
 #include "app/qsettings_store.h"
 #include "app/screensaver/screensaver_command.h"
 #include "app/velmora_app.h"
@@ -11,6 +13,20 @@ int main(int argc, char** argv) {
     if (velmora::app::screensaver::IsScreenSaverCommand(argc, argv)) {
         const velmora::app::QSettingsStore settings;
         return velmora::app::screensaver::RunScreenSaverCommand(argc, argv, &settings);
+    }
+    // Answered before the toolkit starts, so that they need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const velmora::app::CommandLineInfo early = velmora::app::ParseCommandLine(arguments);
+    if (early.action == velmora::app::CommandLineInfo::Action::PrintHelp ||
+        early.action == velmora::app::CommandLineInfo::Action::PrintVersion) {
+        const QString text = early.action == velmora::app::CommandLineInfo::Action::PrintHelp
+                                 ? velmora::app::CommandLineHelpText()
+                                 : velmora::app::VersionText();
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return 0;
     }
     // Before Qt starts its threads, so that they all leave the termination signals to the
     // clean-up's own thread.

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
@@ -25,6 +26,7 @@
 #include "player/stored_settings.h"
 #include "player/view_commands.h"
 #include "player/view_enable_rules.h"
+#include "player/view_window_size.h"
 
 namespace velmora::app {
 
@@ -291,6 +293,35 @@ void CMainFrame::SetRecentFiles(const QStringList& files) {
 void CMainFrame::SetDocumentTitle(const QString& title) {
     const QString shown = title.isEmpty() ? QString::fromUtf8("無題") : title;
     setWindowTitle(shown + " - Velmora");
+}
+
+namespace {
+
+// The smallest window fitted to content: room for the menu bar and the control bar's buttons.
+constexpr int kMinimumWidth = 480;
+constexpr int kMinimumHeight = 360;
+
+}  // namespace
+
+void CMainFrame::FitToContent(int contentWidth, int contentHeight) {
+    const QScreen* shownOn = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (shownOn == nullptr) {
+        return;
+    }
+    if (layout() != nullptr) {
+        layout()->activate();
+    }
+    // Around the view: menu, bars and borders; around the window: the window manager's frame.
+    const QSize chrome = size() - View()->size();
+    const QSize decoration = frameGeometry().size() - geometry().size();
+    const QRect area = shownOn->availableGeometry();
+    const player::WindowSize fitted = player::FittedWindowSize(
+        contentWidth, contentHeight, {chrome.width(), chrome.height()},
+        {area.width() - decoration.width(), area.height() - decoration.height()},
+        {kMinimumWidth, kMinimumHeight}, {width(), height()});
+    resize(fitted.width, fitted.height);
+    move(area.x() + (area.width() - decoration.width() - fitted.width) / 2,
+         area.y() + (area.height() - decoration.height() - fitted.height) / 2);
 }
 
 void CMainFrame::ToggleStatusBar() {

@@ -55,6 +55,9 @@ class CMainFrame : public QMainWindow {
     void SetRecentFiles(const QStringList& files);
     // The caption for a document title: "title - Velmora".
     void SetDocumentTitle(const QString& title);
+    // Sizes the window so that the view shows content of the given size whole, as far as the
+    // screen's work area allows, and centres it there.
+    void FitToContent(int contentWidth, int contentHeight);
 
     void ToggleStatusBar();
     void ToggleCtrlBar();

@@ -3,7 +3,6 @@
 #include "app/full_screen_dlg.h"
 #include "app/window_full_screen_target.h"
 #include "platform/linux/steady_clock.h"
-#include "platform/linux/xrandr_display_modes.h"
 #include "platform/null/virtual_display_modes.h"
 #include "player/headless_options.h"
 #include "render/display.h"
@@ -13,14 +12,12 @@ namespace velmora::app {
 
 namespace {
 
-// The screen's modes; where the screen has no RandR (or there is no X display at all, as on the
-// offscreen platform) the usual sizes stand in, so that Works still find their mode.
+// The modes a Work chooses from. The monitor's resolution is never switched (full screen scales
+// the mode's buffer onto the screen), so the monitor's own modes would only make a Work pick a
+// size it was not made for: a 640 x 480 Work on a screen that offers nothing but 1600 x 1000
+// would get a 1600 x 1000 canvas with the Work in its corner. The usual sizes give every Work
+// its authored mode, as the screen saver does.
 std::unique_ptr<platform::DisplayModeSource> OpenModeSource() {
-    if (auto xrandr = platform::XRandRDisplayModes::Open("")) {
-        if (!xrandr->EnumDisplayModes().empty()) {
-            return xrandr;
-        }
-    }
     std::vector<platform::ReportedDisplayMode> modes;
     for (const player::ModeSize& mode : player::DefaultModeList()) {
         modes.push_back({mode.width, mode.height, mode.bits});
@@ -54,7 +51,7 @@ player::PlaybackState& PlayerCore::State() {
     return services_->engine.state;
 }
 loader::MediaKind PlayerCore::Kind() const {
-    return services_->engine.MediaKind();
+    return opened_ ? services_->engine.MediaKind() : loader::MediaKind::None;
 }
 player::PlaybackEngine& PlayerCore::Engine() {
     return services_->engine;
@@ -69,7 +66,26 @@ void PlayerCore::SetScreenSize(int width, int height) {
 }
 
 player::OpenOutcome PlayerCore::OpenMedia(const std::string& path) {
-    return services_->engine.OpenMedia(path);
+    // A damaged package is reported under the name of the file the user opened.
+    services_->engine.loadSettings.package.programPath = path;
+    player::PlaybackEngine& engine = services_->engine;
+    player::OpenOutcome outcome = engine.OpenMedia(path);
+    if (outcome.opened && engine.MediaKind() == loader::MediaKind::Picture) {
+        // The slideshow reads its pictures when it first shows one: a folder whose pictures
+        // are all unreadable is found out here, while the open can still fail, instead of
+        // leaving the window with nothing to draw.
+        const int shown = engine.StepScene(false);
+        if (shown != 0 && shown != loader::load_result::kContentReplaced) {
+            engine.CloseMedia();
+            outcome.opened = false;
+            outcome.loadResult = shown;
+            if (auto fatal = engine.TakePendingFatal()) {
+                outcome.fatal = std::move(fatal);
+            }
+        }
+    }
+    opened_ = outcome.opened;
+    return outcome;
 }
 
 loader::LoadOutcome PlayerCore::LoadMedia() {

@@ -15,8 +15,8 @@ namespace velmora::app {
 class CFullScreenDlg;
 
 // The core's playback engine as the shell uses it, with the services a desktop gives it: the
-// steady clock, the screen's display modes (XRandR, or the usual list where the screen tells
-// none) and the full-screen window as the display's exclusive target.
+// steady clock, the usual display modes and the full-screen window as the display's exclusive
+// target.
 class PlayerCore {
   public:
     PlayerCore();
@@ -25,6 +25,7 @@ class PlayerCore {
     PlayerCore& operator=(const PlayerCore&) = delete;
 
     player::PlaybackState& State();
+    // The kind of the medium loaded; None after an open that failed, whatever it was taken for.
     loader::MediaKind Kind() const;
     player::PlaybackEngine& Engine();
     // Whether the picture slideshow takes the subfolders too (read at each picture open).
@@ -53,6 +54,7 @@ class PlayerCore {
   private:
     struct Services;
     std::unique_ptr<Services> services_;
+    bool opened_ = false;
 };
 
 }  // namespace velmora::app

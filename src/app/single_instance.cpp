@@ -107,8 +107,10 @@ bool SingleInstance::AcquireSocket() {
                         files << QUrl(QString::fromUtf8(line)).toLocalFile();
                     }
                 }
-                Receive(files);
+                // Answered before the files are handed on: whatever opening them does, the
+                // caller is free at once.
                 client->disconnectFromServer();
+                Receive(files);
             });
         }
     });

@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <cstdio>
 
 #include "app/about_dlg.h"
 #include "app/command_texts.h"
@@ -63,6 +64,16 @@ bool CVelmoraApp::InitInstance(const QStringList& arguments) {
         exitCode_ = 1;
         return false;
     }
+    if (info.action == CommandLineInfo::Action::PrintHelp ||
+        info.action == CommandLineInfo::Action::PrintVersion) {
+        std::fputs((info.action == CommandLineInfo::Action::PrintHelp ? CommandLineHelpText()
+                                                                      : VersionText())
+                       .toLocal8Bit()
+                       .constData(),
+                   stdout);
+        exitCode_ = 0;
+        return false;
+    }
     const bool opening = info.action == CommandLineInfo::Action::FileOpen ||
                          info.action == CommandLineInfo::Action::FileNew ||
                          info.action == CommandLineInfo::Action::FileDde;
@@ -94,8 +105,11 @@ bool CVelmoraApp::InitInstance(const QStringList& arguments) {
     doc_ = new CVelmoraDoc(*core_, *settings_, *frame_);
     frame_->SetApplicationHandler([this](int id) { return OnCommand(id); });
     if (instance_) {
+        // Queued: the request is answered (and its connection closed) before an open that may
+        // show a box and wait for the user; the caller must not wait on that box, and the
+        // request must not be served from inside it.
         connect(instance_.get(), &SingleInstance::filesReceived, this,
-                &CVelmoraApp::OpenHandedFiles);
+                &CVelmoraApp::OpenHandedFiles, Qt::QueuedConnection);
         connect(instance_.get(), &SingleInstance::activateRequested, this, [this] {
             frame_->raise();
             frame_->activateWindow();
@@ -106,10 +120,12 @@ bool CVelmoraApp::InitInstance(const QStringList& arguments) {
     switch (info.action) {
         case CommandLineInfo::Action::FileOpen:
             frame_->show();
-            if (!doc_->OpenDocumentFile(info.fileName)) {
-                // The user has been told why; a start for a file that cannot be shown ends.
-                exitCode_ = 1;
-                return false;
+            // A file that cannot be shown has been explained to the user; the player stays, empty,
+            // so that another file can be opened.
+            if (doc_->OpenDocumentFile(info.fileName)) {
+                const auto& state = core_->State();
+                frame_->FitToContent(static_cast<int>(state.contentWidth * state.zoom),
+                                     static_cast<int>(state.contentHeight * state.zoom));
             }
             break;
         case CommandLineInfo::Action::FilePrint:

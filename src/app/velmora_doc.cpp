@@ -6,13 +6,14 @@
 
 #include "app/command_texts.h"
 #include "app/ctrl_dlg.h"
-#include "app/fatal_exit.h"
 #include "app/main_frame.h"
 #include "app/message_box.h"
+#include "app/open_failure_text.h"
 #include "app/open_file_dialog.h"
 #include "app/player_core.h"
 #include "app/velmora_view.h"
 #include "base/path.h"
+#include "player/classify_media_kind.h"
 #include "player/view_commands.h"
 
 namespace velmora::app {
@@ -106,15 +107,14 @@ void CVelmoraDoc::OnFileOpen() {
 
 bool CVelmoraDoc::OpenDocumentFile(const QString& path) {
     const QString full = FullPathOf(path);
-    if (!pathName_.isEmpty() && full == pathName_) {
+    if (!pathName_.isEmpty() && full == pathName_ && core_.Kind() != loader::MediaKind::None) {
         frame_.raise();
         frame_.activateWindow();
         return true;
     }
     if (!OpenMedia(full)) {
-        // The medium shown before is closed once the load has begun: the recorded path no longer
-        // stands for what is shown, and asking for that file again must load it.
-        if (currentMediaPath == full) {
+        // What is shown now is the medium shown before, or nothing.
+        if (core_.Kind() == loader::MediaKind::None) {
             pathName_.clear();
         }
         return false;
@@ -124,12 +124,10 @@ bool CVelmoraDoc::OpenDocumentFile(const QString& path) {
 }
 
 bool CVelmoraDoc::OpenMedia(const QString& path) {
-    {
-        QFile probe(path);
-        if (QFileInfo(path).isDir() || !probe.open(QIODevice::ReadOnly)) {
-            ShowMessage(&frame_, QString::fromUtf8(message::kOpenFailed));
-            return false;
-        }
+    if (const QString reason = UnopenableReason(path); !reason.isEmpty()) {
+        // Nothing has been touched yet: the medium shown before stays as it is.
+        ShowMessage(&frame_, OpenFailureText(path, reason));
+        return false;
     }
     BusyCursor busy;
     CVelmoraView* view = frame_.View();
@@ -141,33 +139,57 @@ bool CVelmoraDoc::OpenMedia(const QString& path) {
     SetTitle(QString::fromStdString(parts.baseName));
 
     const player::OpenOutcome outcome = core_.OpenMedia(QFile::encodeName(path).toStdString());
-    if (outcome.fatal) {
-        EndWithFatal(&frame_, *outcome.fatal);
+    if (!outcome.opened) {
+        // A damaged Work (a broken package included) is a file that cannot be shown, not a
+        // reason to end the program: the user is told why and gets back what was shown before.
+        // The medium is back before the box, so that it is what the user sees behind it.
+        view->CloseMedia();
+        RestoreShownMedium();
+        ShowMessage(&frame_,
+                    LoadFailureText(path, player::ClassifyMediaKind(parts.extension),
+                                    outcome.fatal ? outcome.fatal->message : outcome.message));
+        return false;
     }
     if (!outcome.message.empty()) {
         ShowMessage(&frame_, QString::fromStdString(outcome.message));
     }
-    if (!outcome.opened) {
-        view->CloseMedia();
-        view->RepaintNow();
-        frame_.UpdateCommandUI();
-        return false;
+    shownMediaPath_ = path;
+    ShowLoadedMedium();
+    frame_.activateWindow();
+    return true;
+}
+
+void CVelmoraDoc::RestoreShownMedium() {
+    const QString previous = shownMediaPath_;
+    shownMediaPath_.clear();
+    if (!previous.isEmpty() && core_.OpenMedia(QFile::encodeName(previous).toStdString()).opened) {
+        shownMediaPath_ = previous;
+        currentMediaPath = previous;
+        SetTitle(QString::fromStdString(base::SplitPosixPath(previous.toStdString()).baseName));
+    } else {
+        currentMediaPath.clear();
+        SetTitle(QString());
     }
+    ShowLoadedMedium();
+}
 
-    auto& state = core_.State();
+void CVelmoraDoc::ShowLoadedMedium() {
+    CVelmoraView* view = frame_.View();
     CCtrlDlg* bar = frame_.CtrlDlg();
-    bar->SetWidthText(state.contentWidth);
-    bar->SetHeightText(state.contentHeight);
-    bar->SetZoomText(state.zoom);
-    bar->SetSliderRange(state.firstFrame, state.lastFrame);
-    bar->SetSliderPosition(state.currentFrame);
-    bar->SetFrameText(state.currentFrame);
-
+    if (core_.Kind() == loader::MediaKind::None) {
+        bar->ShowNothingLoaded();
+    } else {
+        const auto& state = core_.State();
+        bar->SetWidthText(state.contentWidth);
+        bar->SetHeightText(state.contentHeight);
+        bar->SetZoomText(state.zoom);
+        bar->SetSliderRange(state.firstFrame, state.lastFrame);
+        bar->SetSliderPosition(state.currentFrame);
+        bar->SetFrameText(state.currentFrame);
+    }
     view->LayoutScrollBars();
     view->RepaintNow();
     frame_.UpdateCommandUI();
-    frame_.activateWindow();
-    return true;
 }
 
 }  // namespace velmora::app

@@ -36,6 +36,10 @@ class CVelmoraDoc : public QObject {
     QStringList RecentFiles() const;
 
   private:
+    // After a failed open: the medium shown before is loaded again, or the empty state shown.
+    void RestoreShownMedium();
+    // The control bar, the scroll bars and the canvas made to show what is loaded now.
+    void ShowLoadedMedium();
     void AddToRecentFileList(const QString& path);
     void ShowRecentFiles();
 
@@ -45,6 +49,8 @@ class CVelmoraDoc : public QObject {
     player::RecentFileList recent_;
     QString pathName_;
     QString title_;
+    // The file whose medium is shown (the last one opened successfully).
+    QString shownMediaPath_;
 };
 
 // The full path that the already-open test compares: absolute and cleaned.

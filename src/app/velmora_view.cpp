@@ -21,6 +21,7 @@
 #include "app/full_screen_dlg.h"
 #include "app/player_core.h"
 #include "app/qimage_draw_context.h"
+#include "base/path.h"
 #include "player/view_commands.h"
 #include "player/view_zoom.h"
 
@@ -245,6 +246,10 @@ void CVelmoraView::CloseMedia() {
 
 void CVelmoraView::LayoutScrollBars() {
     if (core_.Kind() == MediaKind::None) {
+        // The empty state has nothing to scroll.
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scrollOrigin = QPoint(0, 0);
         return;
     }
     const auto& state = core_.State();
@@ -262,8 +267,10 @@ void CVelmoraView::LayoutScrollBars() {
         bar->setValue(axis.position);
     };
     const QSize screenSize = screen() != nullptr ? screen()->size() : QSize(1024, 768);
-    apply(horizontalScrollBar(), layout->horizontal, player::ScrollPageAmount(screenSize.width()));
-    apply(verticalScrollBar(), layout->vertical, player::ScrollPageAmount(screenSize.height()));
+    // The thumbs stand for the part shown; paging still moves by the page amount (the scroll
+    // actions are answered in OnScrollAction).
+    apply(horizontalScrollBar(), layout->horizontal, client.width());
+    apply(verticalScrollBar(), layout->vertical, client.height());
     horizontalScrollBar()->setSingleStep(std::max(1, player::ScrollLineAmount(screenSize.width())));
     verticalScrollBar()->setSingleStep(std::max(1, player::ScrollLineAmount(screenSize.height())));
     setHorizontalScrollBarPolicy(layout->horizontal.visible ? Qt::ScrollBarAlwaysOn
@@ -313,6 +320,10 @@ void CVelmoraView::DrawFrame(QImage& target) {
         core_.State().currentFrame = ctrlDlg_->SliderPosition();
     }
     auto& state = core_.State();
+    if (core_.Kind() == MediaKind::Sound) {
+        // A sound has no picture: the view shows its background, not the last one drawn.
+        target.fill(palette().color(QPalette::Base));
+    }
     QImageDrawContext context(target);
     int r = core_.Tick(&context, scrollOrigin.x(), scrollOrigin.y(), clientSize.width(),
                        clientSize.height(), state.zoom, tickAdvance != 0);
@@ -326,7 +337,8 @@ void CVelmoraView::DrawFrame(QImage& target) {
         core_.Tick(&context, scrollOrigin.x(), scrollOrigin.y(), clientSize.width(),
                    clientSize.height(), state.zoom, false);
         if (setTitle_) {
-            setTitle_(QString::fromStdString(core_.FirstItemName()));
+            // Titled as an opened file is: its base name.
+            setTitle_(QString::fromStdString(base::SplitPosixPath(core_.FirstItemName()).baseName));
         }
     }
     SyncBarToFrame();

@@ -127,7 +127,7 @@ class WindowDialogsTest : public QObject {
             return true;
         });
         frame->OnCommand(57664);
-        QVERIFY(about.contains("Velmora Version 1.0"));
+        QVERIFY(about.contains("Velmora Version " VELMORA_VERSION));
         QVERIFY(about.contains("Quillon用プレイヤー"));
         QVERIFY(about.contains("Velmoraのﾊﾞｰｼﾞｮﾝ情報"));
 

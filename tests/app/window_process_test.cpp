@@ -103,10 +103,10 @@ class WindowProcessTest : public QObject {
         if (!qEnvironmentVariableIsEmpty("VELMORA_SHOT_DIR")) {
             page.save(qEnvironmentVariable("VELMORA_SHOT_DIR") + "/printed-page.png");
         }
-        // The private X server offers only its 1024 x 768 mode, so the Work's canvas is that size.
-        // At 96 dots per inch and zoom 1 it keeps its size: taller than wide pages allow it, it is
-        // centred from top to bottom; wider than the printable width, it starts at the left
-        // margin and is cut at the right one. Around it the page stays white.
+        // The demo is a 640 x 480 Work and gets its own mode whatever the X server offers (the
+        // monitor's modes are not the Work's to choose). At 96 dots per inch and zoom 1 it keeps
+        // its size and, narrower and lower than the printable area, is centred both ways. Around
+        // it the page stays white.
         int left = page.width(), right = -1, top = page.height(), bottom = -1;
         for (int y = 0; y < page.height(); ++y) {
             for (int x = 0; x < page.width(); ++x) {
@@ -119,11 +119,12 @@ class WindowProcessTest : public QObject {
             }
         }
         QVERIFY(right > left && bottom > top);
-        QVERIFY2(std::abs((bottom - top + 1) - 768) <= 2,
+        QVERIFY2(std::abs((bottom - top + 1) - 480) <= 2,
                  qPrintable(QString::number(bottom - top)));
+        QVERIFY2(std::abs((right - left + 1) - 640) <= 2,
+                 qPrintable(QString::number(right - left)));
         QVERIFY2(std::abs(top - (page.height() - 1 - bottom)) <= 2,
                  qPrintable(QString("%1 %2").arg(top).arg(page.height() - 1 - bottom)));
-        QVERIFY(right - left + 1 < 1024);
         QVERIFY(std::abs(left - (page.width() - 1 - right)) <= 2);
         const QRgb corner = page.pixel(left + 2, top + 2);
         QVERIFY2(std::abs(qRed(corner) - 0x10) <= 6 && std::abs(qGreen(corner) - 0x20) <= 6 &&

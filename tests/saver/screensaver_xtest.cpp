@@ -374,9 +374,10 @@ TEST(ScreenSaverCommand, RunsWithoutADisplay) {
     const auto text = velmora::package::ReadFileBytes(home / ".xscreensaver");
     ASSERT_TRUE(text);
     const std::string written(text->begin(), text->end());
+    // Added after the program already listed, which keeps its number 0 for "selected:".
     EXPECT_EQ(written,
-              "timeout:\t0:10:00\nprograms:\t\\\n\t\t\t\tvelmora --screensaver -root\t\\n\\\n"
-              "\t\tmaze -root\t\\n\\\n\n");
+              "timeout:\t0:10:00\nprograms:\t\\\n\t\tmaze -root\t\\n\\\n"
+              "\t\t\t\tvelmora --screensaver -root\t\\n\\\n\n");
 
     ChildProcess help(VELMORA_SAVER_PROGRAM, {"--screensaver", "-help"}, {},
                       {"DISPLAY", "WAYLAND_DISPLAY"});

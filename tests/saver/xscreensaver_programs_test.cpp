@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace velmora::app::screensaver {
 namespace {
@@ -52,11 +53,11 @@ TEST(XScreenSaverPrograms, AddsOneLineOnceAndLeavesTheRestAsItWas) {
     const std::string once = AddProgramsEntry(kSample, kSaverCommand);
     EXPECT_EQ(CountLines(once, "velmora --screensaver"), 1);
     EXPECT_EQ(WithoutLine(once, "velmora"), kSample);
-    // The entry is the first program, and the list still continues into the old ones.
-    EXPECT_NE(
-        once.find("programs:\t\t\t\t\t\t\t      \\\n\t\t\t\tvelmora --screensaver -root\t\\n\\\n"
-                  "\t\t\t\tmaze -root"),
-        std::string::npos)
+    // The entry is the last program, written as the ones above it, before the blank line that
+    // ends the list.
+    EXPECT_NE(once.find("\t\t\t\txjack -root\t\t\t\t    \\n\\\n"
+                        "\t\t\t\tvelmora --screensaver -root\t\\n\\\n\n\npointerHysteresis"),
+              std::string::npos)
         << once;
     EXPECT_EQ(AddProgramsEntry(once, kSaverCommand), once);
 }
@@ -72,6 +73,11 @@ TEST(XScreenSaverPrograms, FitsEveryShapeOfTheProgramsList) {
          "programs: maze -root\t\\n\\\n" + entry + "\nmode: one\n"},
         {"programs:\nmode: one\n", "programs:\t\\\n" + entry + "\nmode: one\n"},
         {"programs:", "programs:\t\\\n" + entry + "\n"},
+        // The last program ends the list on a line of its own, with or without its separator.
+        {"programs: \\\n  maze \\n\\\n  xjack \\n\nmode: one\n",
+         "programs: \\\n  maze \\n\\\n  xjack \\n\\\n" + entry + "\t\\n\nmode: one\n"},
+        {"programs: \\\n  maze \\n\\\n  xjack",
+         "programs: \\\n  maze \\n\\\n  xjack\t\\n\\\n" + entry + "\n"},
         // A list whose first line is its last byte.
         {"*programs: \\", "*programs: \\\n" + entry + "\t\\n\\\n"},
         // Already there, also switched off by the user or with other switches: unchanged.
@@ -90,6 +96,49 @@ TEST(XScreenSaverPrograms, FitsEveryShapeOfTheProgramsList) {
     // A "velmora" entry after the end of the list does not count as listed.
     const std::string outside = "programs: maze\n\nnote: velmora --screensaver\n";
     EXPECT_EQ(CountLines(AddProgramsEntry(outside, kSaverCommand), "velmora --screensaver"), 2);
+}
+
+// The programs of the list in their order, as the daemon numbers them: the resource's lines
+// joined where they end in a backslash, cut at each "\n", blank pieces dropped.
+std::vector<std::string> ProgramsOf(const std::string& text) {
+    const size_t start = text.find("programs:");
+    std::string value;
+    std::istringstream in(text.substr(start + 9));
+    for (std::string line; std::getline(in, line);) {
+        const bool continued = !line.empty() && line.back() == '\\';
+        value += continued ? line.substr(0, line.size() - 1) : line;
+        if (!continued) {
+            break;
+        }
+    }
+    std::vector<std::string> programs;
+    for (size_t from = 0; from <= value.size();) {
+        size_t cut = value.find("\\n", from);
+        std::string piece =
+            value.substr(from, cut == std::string::npos ? std::string::npos : cut - from);
+        if (piece.find_first_not_of(" \t") != std::string::npos) {
+            programs.push_back(piece.substr(piece.find_first_not_of(" \t")));
+        }
+        if (cut == std::string::npos) {
+            break;
+        }
+        from = cut + 2;
+    }
+    return programs;
+}
+
+TEST(XScreenSaverPrograms, TheProgramTheUserSelectedStaysSelected) {
+    // "selected:" is the number of the chosen program in the list, counted from 0.
+    const std::string chosen = "selected:\t2\n" + kSample;
+    const std::vector<std::string> before = ProgramsOf(chosen);
+    ASSERT_EQ(before.size(), 4u);
+    const std::string installed = AddProgramsEntry(chosen, kSaverCommand);
+    const std::vector<std::string> after = ProgramsOf(installed);
+    ASSERT_EQ(after.size(), 5u) << installed;
+    EXPECT_EQ(after[2], before[2]);
+    EXPECT_NE(after[2].find("demon -root"), std::string::npos);
+    EXPECT_EQ(after[4].rfind("velmora --screensaver", 0), 0u) << after[4];
+    EXPECT_NE(installed.find("selected:\t2\n"), std::string::npos);
 }
 
 class XScreenSaverFile : public ::testing::Test {

@@ -53,6 +53,8 @@ class SaverRun {
 
     // Plays the Work at `path` for one pass, or for ever with `loop`.
     PassEnd Play(const std::filesystem::path& path, bool loop) {
+        // A damaged package is reported under its own name.
+        engine_.loadSettings.package.programPath = path;
         const player::OpenOutcome opened = engine_.OpenMedia(path.string());
         if (!opened.opened || engine_.MediaKind() != loader::MediaKind::Work ||
             engine_.Scene().items.empty()) {

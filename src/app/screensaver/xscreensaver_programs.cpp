@@ -78,25 +78,41 @@ std::string AddProgramsEntry(const std::string& text, std::string_view command) 
         }
     }
 
+    // The entry goes last: "selected:" counts the list from its start, so the program the user
+    // chose keeps its number.
     const Line first = LineAt(text, programs);
+    Line last = first;
+    while (EndsWithBackslash(text, last) && last.end < text.size()) {
+        last = LineAt(text, last.end + 1);
+    }
     std::string out = text;
-    if (EndsWithBackslash(text, first)) {
-        // The list goes on below: the entry becomes its first program and continues into it.
-        const std::string inserted = entry + "\t\\n\\\n";
-        if (first.end >= text.size()) {
-            out += "\n" + inserted;
-        } else {
-            out.insert(first.end + 1, inserted);
-        }
+    const std::string_view lastText(text.data() + last.start, last.end - last.start);
+    if (EndsWithBackslash(text, last)) {
+        // The list continues into the end of the file.
+        out += "\n" + entry + "\t\\n\\\n";
         return out;
     }
-    // The whole list sits on the "programs:" line: that line is continued and the entry ends
-    // the list.
-    const size_t colon = text.find(':', first.start);
-    const bool emptyList = text.find_first_not_of(" \t", colon + 1) >= first.end;
-    const std::string continued = emptyList ? "\t\\\n" : "\t\\n\\\n";
-    const std::string inserted = continued + entry + (first.end >= text.size() ? "\n" : "");
-    out.insert(first.end, inserted);
+    if (last.start != first.start && lastText.find_first_not_of(" \t") == std::string::npos) {
+        // The blank line that ends the list: the entry goes before it, continued into it as the
+        // programs above are.
+        out.insert(last.start, entry + "\t\\n\\\n");
+        return out;
+    }
+    const std::string ending = last.end >= text.size() ? "\n" : "";
+    if (last.start == first.start) {
+        const size_t colon = text.find(':', first.start);
+        if (text.find_first_not_of(" \t", colon + 1) >= first.end) {
+            out.insert(first.end, "\t\\\n" + entry + ending);
+            return out;
+        }
+    }
+    // The last program ends the list on its own line: it is continued, and the entry ends the
+    // list instead, written as that program was.
+    const size_t lastChar = lastText.find_last_not_of(" \t");
+    const bool separated = lastChar != std::string_view::npos && lastChar >= 1 &&
+                           lastText.substr(lastChar - 1, 2) == "\\n";
+    out.insert(last.end,
+               separated ? "\\\n" + entry + "\t\\n" + ending : "\t\\n\\\n" + entry + ending);
     return out;
 }
 
