@@ -84,6 +84,35 @@ class WindowProcessTest : public QObject {
         third.waitForFinished(5000);
     }
 
+    // Answered before any window: no display, no platform plugin, no document named "--help".
+    void helpAndVersionNeedNoDisplay_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("--version") << "--version" << QString("velmora " VELMORA_VERSION "\n");
+        QTest::newRow("--help") << "--help" << QString("Usage: velmora [FILE]\n");
+        QTest::newRow("-h") << "-h" << QString("Usage: velmora [FILE]\n");
+    }
+    void helpAndVersionNeedNoDisplay() {
+        QFETCH(QString, argument);
+        QFETCH(QString, expected);
+        QTemporaryDir home;
+        QProcessEnvironment env = UserEnvironment(home.path(), false);
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY"}) {
+            env.remove(name);
+        }
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(VELMORA_BINARY, {argument});
+        QVERIFY(program.waitForFinished(15000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+        QVERIFY2(out.startsWith(expected), qPrintable(out));
+        QVERIFY(program.readAllStandardError().isEmpty());
+        // Nothing was opened, so nothing was remembered.
+        QVERIFY(RecentFile1(home.path()).isEmpty());
+    }
+
     void printsTheFirstFrameCentredIntoAPdf() {
         QTemporaryDir home;
         const QString pdf = home.path() + "/first-frame.pdf";
