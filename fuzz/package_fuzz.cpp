@@ -4,8 +4,8 @@
 //
 // Input: one control byte (bit 0: .scr instead of .spv, bit 1: staging file, bit 2: two
 // threads), then the package's bytes. Checks: the package itself is never written; a fatal
-// marker check makes the preparation fatal too; a prepared cache is current, and a second
-// opening gives the same table file.
+// marker check makes the preparation fatal too; a second opening gives the same table file
+// (the same cache when the first inflation was whole).
 
 #include <cstdint>
 #include <filesystem>
@@ -50,12 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!table || table->code != 0) {
         return 0;
     }
-    // Extracting again (when the first one was incomplete) gives the same bytes; reusing a
-    // current cache obviously too.
+    // Extracting again (when the first one was incomplete, into a temporary file of its own)
+    // gives the same bytes; reusing a current cache obviously too, under the cache's name.
     const auto first = p::ReadFileBytes(table->tableFile);
+    const bool whole = table->tableFile == p::CacheFileFor(package, cacheFolder);
     const auto again = p::PrepareTableFile(package, settings);
     const auto* second = std::get_if<p::PreparedTableFile>(&again);
-    if (!second || second->tableFile != table->tableFile ||
+    if (!second || (whole && second->tableFile != table->tableFile) ||
         p::ReadFileBytes(second->tableFile) != first) {
         velmora::fuzz::CheckFailed("opening the package again gives another table file");
     }

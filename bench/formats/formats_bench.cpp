@@ -209,6 +209,13 @@ class Collector : public benchmark::ConsoleReporter {
     std::map<std::string, double> seconds;
 };
 
+double ParallelExtractionTarget(unsigned cores) {
+    if (cores >= 4) {
+        return 0.4 * cores;
+    }
+    return cores >= 2 ? 1.7 : 1.0 / 1.05;
+}
+
 void Goal(const Collector& c, const char* name, const std::string& numerator,
           const std::string& denominator, bool atLeast, double target) {
     auto n = c.seconds.find(numerator);
@@ -263,8 +270,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
 
-    // The parallel target follows the machine: 6x with 16 cores or more, 1.7x with 2 or more.
-    double target = cores >= 16 ? 6.0 : cores >= 2 ? 1.7 : 1.0 / 1.05;
+    // The parallel target grows with the machine, without steps: 0.4x the cores from 4 cores on
+    // (6.4x with 16, 6x with 15), 1.7x with 2 or 3, and no loss on one core.
+    double target = ParallelExtractionTarget(cores);
     std::printf("cores: %u\n", cores);
     Goal(collector, "extract_parallel_speedup", "zlib_uncompress_1_thread", "extract_all_cores",
          true, target);

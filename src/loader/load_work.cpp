@@ -5,9 +5,7 @@
 #include <unordered_map>
 #include <variant>
 
-#include "base/file_time.h"
 #include "base/path.h"
-#include "base/work_folder.h"
 #include "loader/media_file_loaders.h"
 #include "loader/working_copy.h"
 #include "package/environment_section.h"
@@ -229,20 +227,9 @@ LoadOutcome LoadWork(const fs::path& path, TimelineState& timeline, Scene& scene
     scene.work = WorkInfo{};
     fs::path tableFile;
     std::optional<WorkingCopy> copy;
-    // The package's time when its cache was found current or made; the load's changes to the
-    // cache are kept current against it.
-    std::optional<int64_t> cachedPackageTime;
+    // The package's cache, locked against other processes until this load is done with it.
+    std::shared_ptr<package::CacheHold> cacheHold;
     if (IsPackage(path)) {
-        fs::path workFolder = settings.package.workFolder;
-        if (workFolder.empty()) {
-            auto folder = base::PrivateWorkFolder();
-            if (auto* found = std::get_if<fs::path>(&folder)) {
-                workFolder = *found;
-            }
-        }
-        scene.work.extracted =
-            !workFolder.empty() &&
-            !package::IsCacheCurrent(path, package::CacheFileFor(path, workFolder));
         auto prepared = package::PrepareTableFile(path, settings.package);
         if (auto* fatal = std::get_if<base::Fatal>(&prepared)) {
             outcome.code = load_result::kNoScreen;
@@ -257,10 +244,9 @@ LoadOutcome LoadWork(const fs::path& path, TimelineState& timeline, Scene& scene
         }
         tableFile = table.tableFile;
         scene.work.tableFile = tableFile;
-        auto packageTime = base::FileModifiedSeconds(path);
-        if (packageTime && package::IsCacheCurrent(path, tableFile)) {
-            cachedPackageTime = packageTime;
-        }
+        scene.work.extracted = table.extracted;
+        cacheHold = table.hold;
+        cacheHold->DiscardUnlessKept();
     } else {
         // The user's own table file: everything the load writes goes to a private copy.
         std::error_code error;
@@ -290,8 +276,8 @@ LoadOutcome LoadWork(const fs::path& path, TimelineState& timeline, Scene& scene
     scene.context.paths.besideFolder = fs::absolute(path, absoluteError).parent_path();
     try {
         LoadOutcome loaded = LoadTables(path, tableFile, timeline, scene, settings);
-        if (cachedPackageTime && loaded.Loaded()) {
-            package::KeepCacheCurrent(path, *cachedPackageTime, tableFile);
+        if (cacheHold && loaded.Loaded()) {
+            cacheHold->KeepCurrent();
         }
         return loaded;
     } catch (const package::TableFileError& error) {

@@ -357,6 +357,11 @@ int InflateStreamRange(RandomAccessFile& source, int64_t begin, int64_t end,
     if (ReadU32(header) != 0 || chunkLength == 0 || chunkLength > kMaxChunkLength) {
         return kInflateBadHeader;
     }
+    const uint64_t streamBytes = static_cast<uint64_t>(end - reader.Position());
+    if (total > options.maxTotal ||
+        (streamBytes < UINT64_MAX / kMaxDeflateRatio && total > streamBytes * kMaxDeflateRatio)) {
+        return kInflateBadHeader;
+    }
     uint64_t count = total / chunkLength + (total % chunkLength != 0 ? 1 : 0);
     uint32_t capacity = chunkLength + kChunkSlack;
     unsigned threads =

@@ -14,7 +14,8 @@ enum InflateResult : int {
     kInflateSourceUnreadable = 5,
     kInflateTargetNotCreated = 6,
     kInflateChunkFailed = 7,  // a chunk is too long, does not inflate, or is missing
-    kInflateBadHeader = 10,   // format word not 0, or a chunk length of 0 or above the bound
+    kInflateBadHeader = 10,   // format word not 0, a chunk length of 0 or above the bound, or a
+                              // total length the stream's bytes or the caller's limit cannot hold
     kInflatePlatformError = 1111,
 };
 
@@ -29,7 +30,14 @@ inline constexpr uint32_t kMaxChunkLength = 64u << 20;
 struct InflateOptions {
     // Chunks are independent: this many inflate at once, written in order. 0: one per core.
     unsigned threads = 0;
+    // The largest total length T accepted; a stream that claims more is refused before anything
+    // is written (kInflateBadHeader).
+    uint64_t maxTotal = UINT64_MAX;
 };
+
+// Deflate expands at most about 1032:1, so a stream of n bytes never holds more than this many
+// times n: a header that claims more is a lie, refused before a byte is written.
+inline constexpr uint64_t kMaxDeflateRatio = 1032;
 
 // Inflates the CompressedStream in `source` into `target` (created or truncated). A target that
 // was partly written stays on disk.

@@ -1,10 +1,16 @@
 #include "package/work_package.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <random>
 
+#include "base/file_errors.h"
+#include "base/file_lock.h"
 #include "base/file_time.h"
+#include "base/memory_budget.h"
 #include "base/path.h"
 #include "base/temp_file_list.h"
 #include "base/work_folder.h"
@@ -150,6 +156,44 @@ bool CopyPayload(RandomAccessFile& package, int64_t begin, int64_t length,
     return staging.Flush();
 }
 
+uint64_t TableFileLimit(const PackageSettings& settings) {
+    return settings.maxTableFileBytes != 0 ? settings.maxTableFileBytes
+                                           : base::MemoryBudget::DefaultLimit();
+}
+
+base::Fatal DiskFull(const fs::path& target, uint64_t needed, unsigned long long free) {
+    return {kPlatformErrorExitCode, base::DescribeFileError(ENOSPC, target) + " (the Work needs " +
+                                        std::to_string(needed) + " bytes, " + std::to_string(free) +
+                                        " are free)"};
+}
+
+// The total length the stream at `payload` claims, when its header can be read.
+std::optional<uint64_t> ClaimedLength(RandomAccessFile& file, int64_t payload) {
+    uint8_t header[kStreamHeaderSize];
+    if (file.ReadAt(payload, header, sizeof header) != static_cast<int64_t>(sizeof header)) {
+        return std::nullopt;
+    }
+    return ReadU64(header + 8);
+}
+
+// One lock per cache and process: a second hold in the same process (a test, a reopening while
+// the last hold lives) shares it instead of waiting for itself.
+std::shared_ptr<base::FileLock> LockCache(const fs::path& cache, std::string& error) {
+    static std::mutex mutex;
+    static std::map<fs::path, std::weak_ptr<base::FileLock>> held;
+    std::lock_guard guard(mutex);
+    if (auto lock = held[cache].lock()) {
+        return lock;
+    }
+    auto acquired = base::FileLock::Acquire(cache.string() + ".lock", error);
+    if (!acquired) {
+        return nullptr;
+    }
+    auto lock = std::make_shared<base::FileLock>(std::move(*acquired));
+    held[cache] = lock;
+    return lock;
+}
+
 std::variant<fs::path, base::Fatal> WorkFolder(const PackageSettings& settings) {
     auto folder = settings.workFolder.empty() ? base::PrivateWorkFolder()
                                               : base::EnsurePrivateFolder(settings.workFolder);
@@ -217,7 +261,18 @@ ExtractOutcome InflatePackageTo(const fs::path& package, RandomAccessFile& targe
     }
     int64_t payload = *offset + static_cast<int64_t>(kPackageHeaderLength);
     int64_t payloadLength = length - payload - static_cast<int64_t>(kTrailerLength);
-    InflateOptions options{settings.threads};
+    InflateOptions options{settings.threads, TableFileLimit(settings)};
+    // Refused at once rather than after the disk has filled: a claim the stream could hold and
+    // the disk cannot.
+    if (auto claimed = ClaimedLength(file, payload);
+        claimed && *claimed <= options.maxTotal &&
+        *claimed <= static_cast<uint64_t>(std::max<int64_t>(payloadLength, 0)) * kMaxDeflateRatio) {
+        auto free = base::FreeDiskBytes(target.Path().parent_path());
+        if (free && *claimed > *free) {
+            outcome.fatal = DiskFull(target.Path().parent_path(), *claimed, *free);
+            return outcome;
+        }
+    }
     if (!settings.staging) {
         outcome.inflateResult =
             InflateStreamRange(file, payload, payload + payloadLength, target, options);
@@ -252,14 +307,28 @@ ExtractOutcome ExtractPackage(const fs::path& package, const fs::path& cache, in
     ExtractOutcome outcome = InflatePackageTo(package, target, settings);
     target.Close();
     std::error_code error;
+    if (!outcome.fatal && outcome.inflateResult == kInflatePlatformError) {
+        auto free = base::FreeDiskBytes(cache.parent_path());
+        if (free && *free < kCopyBlock) {
+            outcome.fatal = base::Fatal{kPlatformErrorExitCode,
+                                        base::DescribeFileError(ENOSPC, cache.parent_path())};
+        }
+    }
     if (outcome.fatal) {
         fs::remove(*temporary, error);
+        return outcome;
+    }
+    fs::remove(IdentityFile(cache), error);
+    if (outcome.inflateResult != kInflateDone) {
+        // What was inflated is loaded as far as it goes, from the temporary file, which the
+        // temporary-file list removes at the end of the run: a broken stream leaves no cache.
+        fs::remove(cache, error);
+        outcome.tableFile = *temporary;
         return outcome;
     }
 
     // Stamped first, then put in place whole: nobody ever sees a half-written cache. Only a
     // complete inflation gets the identity that makes the cache current for later openings.
-    fs::remove(IdentityFile(cache), error);
     base::SetFileModifiedSeconds(*temporary, packageTime);
     fs::rename(*temporary, cache, error);
     if (error) {
@@ -267,17 +336,38 @@ ExtractOutcome ExtractPackage(const fs::path& package, const fs::path& cache, in
         outcome.fatal = base::Fatal{kPlatformErrorExitCode, cache.string() + ": cannot be written"};
         return outcome;
     }
-    if (outcome.inflateResult == kInflateDone) {
-        WriteIdentity(cache, IdentityOf(package));
-    }
+    WriteIdentity(cache, IdentityOf(package));
+    outcome.tableFile = cache;
     return outcome;
+}
+
+CacheHold::CacheHold(std::shared_ptr<base::FileLock> lock, fs::path package, fs::path cache,
+                     std::optional<int64_t> packageTime)
+    : lock_(std::move(lock)),
+      package_(std::move(package)),
+      cache_(std::move(cache)),
+      packageTime_(packageTime) {}
+
+CacheHold::~CacheHold() {
+    if (discard_ && !kept_) {
+        std::error_code error;
+        fs::remove(IdentityFile(cache_), error);
+        fs::remove(cache_, error);
+    }
+}
+
+void CacheHold::KeepCurrent() {
+    kept_ = true;
+    if (packageTime_) {
+        KeepCacheCurrent(package_, *packageTime_, cache_);
+    }
 }
 
 std::variant<PreparedTableFile, base::Fatal> PrepareTableFile(const fs::path& path,
                                                               const PackageSettings& settings) {
     std::string extension = base::FoldAsciiLower(base::SplitPosixPath(path.string()).extension);
     if (extension != ".scr" && extension != ".spv") {
-        return PreparedTableFile{0, path};
+        return PreparedTableFile{.code = 0, .tableFile = path};
     }
     auto folder = WorkFolder(settings);
     if (auto* fatal = std::get_if<base::Fatal>(&folder)) {
@@ -289,15 +379,28 @@ std::variant<PreparedTableFile, base::Fatal> PrepareTableFile(const fs::path& pa
     }
     auto packageTime = base::FileModifiedSeconds(path);
     if (!packageTime) {
-        return PreparedTableFile{kPackageMissing, {}};
+        return PreparedTableFile{.code = kPackageMissing};
     }
+    std::string error;
+    auto lock = LockCache(cache, error);
+    if (!lock) {
+        return base::Fatal{kPlatformErrorExitCode, error};
+    }
+    PreparedTableFile prepared{.code = 0, .tableFile = cache};
+    bool whole = true;
+    // Looked at only under the lock: another process may have extracted meanwhile.
     if (!CacheMatches(path, packageTime, cache)) {
         ExtractOutcome outcome = ExtractPackage(path, cache, *packageTime, settings);
         if (outcome.fatal) {
             return *outcome.fatal;
         }
+        prepared.extracted = true;
+        prepared.tableFile = outcome.tableFile;
+        whole = outcome.inflateResult == kInflateDone;
     }
-    return PreparedTableFile{0, cache};
+    prepared.hold = std::make_shared<CacheHold>(std::move(lock), path, cache,
+                                                whole ? packageTime : std::optional<int64_t>());
+    return prepared;
 }
 
 }  // namespace velmora::package

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "base/fatal.h"
+#include "base/file_lock.h"
 #include "package/random_access_file.h"
 
 namespace velmora::package {
@@ -32,11 +34,45 @@ struct PackageSettings {
     // Copy the payload to a staging file first instead of inflating it in place (the cache comes
     // out the same either way).
     bool staging = false;
+    // The largest table file a package may inflate to; 0: the default memory budget of a Work
+    // (base::MemoryBudget::DefaultLimit), since a Work cannot hold more content than that.
+    uint64_t maxTableFileBytes = 0;
+};
+
+// One process's hold on a package's cache, from its preparation to the end of the load that
+// writes into it (renumbered IDs, deletions, the display-mode text). It keeps the cache's lock, so
+// that processes opening one package at once take turns: one extracts, the others wait and then
+// find the cache current, and no load reads a cache another is writing. Holds within one process
+// share the lock.
+class CacheHold {
+  public:
+    CacheHold(std::shared_ptr<base::FileLock> lock, std::filesystem::path package,
+              std::filesystem::path cache, std::optional<int64_t> packageTime);
+    CacheHold(const CacheHold&) = delete;
+    CacheHold& operator=(const CacheHold&) = delete;
+    ~CacheHold();
+
+    // The Work loaded: the cache is kept current with the load's changes (KeepCacheCurrent).
+    void KeepCurrent();
+    // Unless KeepCurrent is reached, the cache goes with the hold: a Work whose load failed
+    // leaves no cache of its size behind.
+    void DiscardUnlessKept() { discard_ = true; }
+
+  private:
+    std::shared_ptr<base::FileLock> lock_;
+    std::filesystem::path package_;
+    std::filesystem::path cache_;
+    std::optional<int64_t> packageTime_;  // when the cache is whole and current
+    bool kept_ = false;
+    bool discard_ = false;
 };
 
 struct PreparedTableFile {
     int code = 0;  // 0, or kPackageMissing
-    std::filesystem::path tableFile;
+    std::filesystem::path tableFile{};
+    bool extracted = false;  // the package was inflated by this preparation
+    // For a .scr or .spv: the cache's lock, held until the load that uses it ends.
+    std::shared_ptr<CacheHold> hold{};
 };
 
 // The table file to open for a Work: a .sav as it is; for a .scr or .spv the current cache, after
@@ -52,10 +88,14 @@ std::optional<base::Fatal> CheckPackage(const std::filesystem::path& path,
 
 struct ExtractOutcome {
     std::optional<base::Fatal> fatal;
-    int inflateResult = 0;  // of InflateStream; not 0: the cache holds what was inflated
+    int inflateResult = 0;  // of InflateStream; not 0: `tableFile` holds what was inflated
+    // The cache, or after a failed inflation the temporary file with what was inflated (listed
+    // in the temporary-file list, so it goes at the end of the run and never passes as a cache).
+    std::filesystem::path tableFile;
 };
 // Inflates the package into `cache` (written under a temporary name, stamped with
-// `packageTime`, then renamed into place) and records the package's identity beside it.
+// `packageTime`, then renamed into place) and records the package's identity beside it. The
+// caller holds the cache's lock. A full disk is a platform error that says so.
 ExtractOutcome ExtractPackage(const std::filesystem::path& package,
                               const std::filesystem::path& cache, int64_t packageTime,
                               const PackageSettings& settings);

@@ -75,7 +75,21 @@ TEST(InflateStream, DamagedStreamsGiveTheirCodeAndKeepTheChunksBefore) {
         {"bad zlib bytes", [&](Bytes& b) { b[thirdChunk + 4] ^= 0xFF; }, kInflateChunkFailed,
          2 * chunk},
         {"chunks run out", [&](Bytes& b) { b.resize(thirdChunk); }, kInflateChunkFailed, 2 * chunk},
+        // A total that the stream's bytes could never inflate to (deflate gives at most 1032
+        // bytes per byte) is refused before anything is written; one at the bound is tried and
+        // fails where the chunks run out.
         {"total far beyond the chunks", [](Bytes& b) { StoreU32(b.data() + 12, 0x7FFFFFFF); },
+         kInflateBadHeader, 0},
+        {"total one past what the bytes can hold",
+         [](Bytes& b) {
+             StoreU32(b.data() + 8,
+                      static_cast<uint32_t>((b.size() - kStreamHeaderSize) * 1032 + 1));
+         },
+         kInflateBadHeader, 0},
+        {"total exactly what the bytes can hold",
+         [](Bytes& b) {
+             StoreU32(b.data() + 8, static_cast<uint32_t>((b.size() - kStreamHeaderSize) * 1032));
+         },
          kInflateChunkFailed, 5 * chunk},
     };
     for (const Case& c : cases) {
@@ -88,6 +102,29 @@ TEST(InflateStream, DamagedStreamsGiveTheirCodeAndKeepTheChunksBefore) {
                 << c.name << " threads " << threads;
             EXPECT_TRUE(FileBytes(dir / "t.pdh") == Bytes(data.begin(), data.begin() + c.keptBytes))
                 << c.name << " threads " << threads;
+        }
+    }
+}
+
+// The caller's limit on the total (the Work's memory budget) refuses a stream that claims more,
+// however well its bytes would inflate, and admits one of exactly the limit.
+TEST(InflateStream, ATotalAboveTheCallersLimitIsRefusedBeforeAnythingIsWritten) {
+    const uint32_t chunk = 4096;
+    Bytes data(40 * chunk, 0);  // zeros: far below the deflate bound
+    TempFolder dir;
+    ASSERT_TRUE(
+        WriteFileBytes(dir / "s.dlh", EncodeCompressedStream(data, {.chunkLength = chunk})));
+    struct Case {
+        uint64_t limit;
+        int expected;
+    };
+    for (const Case& c : {Case{data.size() - 1, kInflateBadHeader}, Case{data.size(), kInflateDone},
+                          Case{UINT64_MAX, kInflateDone}}) {
+        for (unsigned threads : {1u, 4u}) {
+            EXPECT_EQ(InflateStream(dir / "s.dlh", dir / "t.pdh", {threads, c.limit}), c.expected)
+                << c.limit << " threads " << threads;
+            EXPECT_EQ(FileBytes(dir / "t.pdh").size(), c.expected == kInflateDone ? data.size() : 0)
+                << c.limit;
         }
     }
 }

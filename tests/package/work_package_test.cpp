@@ -1,6 +1,7 @@
 #include "package/work_package.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include "base/file_time.h"
@@ -91,7 +92,7 @@ TEST(WorkPackage, PackagesOfTheSameNameAndTimeDoNotShareACache) {
     EXPECT_TRUE(FileBytes(Prepare(dir / "a" / "same.spv", Settings(dir)).tableFile) == tableA);
 }
 
-TEST(WorkPackage, ExtractionLeavesOnlyTheCacheAndItsIdentity) {
+TEST(WorkPackage, ExtractionLeavesOnlyTheCacheItsIdentityAndItsLock) {
     for (bool staging : {false, true}) {
         TempFolder dir;
         Bytes table = SampleTableFile(std::string(3 << 20, 'x'));  // several chunks and blocks
@@ -106,7 +107,7 @@ TEST(WorkPackage, ExtractionLeavesOnlyTheCacheAndItsIdentity) {
             names.push_back(entry.path().filename().string());
         }
         std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"w.pdh", "w.pdh.src"})) << staging;
+        EXPECT_EQ(names, (std::vector<std::string>{"w.pdh", "w.pdh.lock", "w.pdh.src"})) << staging;
     }
 }
 
@@ -250,6 +251,70 @@ TEST(IsWorkPackage, DamagedOrForeignFilesAreNotWorkPackages) {
     ASSERT_TRUE(WriteFileBytes(dir / "text.scr", ToBytes("not an executable")));
     EXPECT_FALSE(IsWorkPackage(dir / "text.scr"));
     EXPECT_FALSE(IsWorkPackage(dir / "missing.scr"));
+}
+
+}  // namespace
+}  // namespace velmora::package
+
+namespace velmora::package {
+namespace {
+
+// A small file system of its own (tmpfs) for the disk-full and read-only cases; nothing when
+// this machine does not let the test mount one (the test then says so and skips).
+class SmallDisk {
+  public:
+    SmallDisk(const fs::path& where, const char* options) : path_(where) {
+        fs::create_directories(path_);
+        mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, options) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) {
+            ::umount(path_.c_str());
+        }
+    }
+    bool Mounted() const { return mounted_; }
+
+  private:
+    fs::path path_;
+    bool mounted_ = false;
+};
+
+TEST(WorkPackage, AFullOrReadOnlyDiskSaysSo) {
+    TempFolder dir;
+    Bytes table = SampleTableFile(std::string(2 << 20, 'x'));
+    ASSERT_TRUE(WriteFileBytes(dir / "w.spv", EncodeWorkPackage(table)));
+    struct Case {
+        const char* name;
+        const char* options;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"full", "size=256k", "the disk is full"},
+        {"read-only", "size=256k,ro", "read-only disk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallDisk disk(dir / c.name, c.options);
+        if (!disk.Mounted()) {
+            GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+        }
+        PackageSettings settings = Settings(dir);
+        settings.workFolder = dir / c.name / "work";
+        if (std::string(c.name) == "full") {
+            fs::create_directories(settings.workFolder);
+            fs::permissions(settings.workFolder, fs::perms::owner_all, fs::perm_options::replace);
+        }
+        auto result = PrepareTableFile(dir / "w.spv", settings);
+        ASSERT_TRUE(std::holds_alternative<base::Fatal>(result));
+        const base::Fatal& fatal = std::get<base::Fatal>(result);
+        EXPECT_EQ(fatal.exitCode, 2);
+        EXPECT_NE(fatal.message.find(c.words), std::string::npos) << fatal.message;
+        if (fs::exists(settings.workFolder)) {
+            for (const auto& entry : fs::directory_iterator(settings.workFolder)) {
+                EXPECT_EQ(entry.path().filename(), "w.pdh.lock");  // no partial cache
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -188,7 +188,8 @@ TEST_F(CrashSafetyTest, WhatAKilledRunLeftIsPurgedByTheNextNormalRun) {
     ASSERT_TRUE(next.Open(work_));
     next.PurgeTempFiles();
     EXPECT_TRUE(WorkFiles("work-").empty());
-    EXPECT_TRUE(WorkFiles("big.ddh.").empty());
+    // Only the cache's lock file stays (it is reused, never a copy of anything).
+    EXPECT_TRUE(WorkFiles("big.ddh.", work_ / "big.ddh.lock").empty());
     EXPECT_FALSE(package::IsCacheCurrent(package, cache));
     EXPECT_EQ(package::ReadFileBytes(save), LargeTableFile());
     EXPECT_EQ(base::FileModifiedSeconds(save), saveTime);

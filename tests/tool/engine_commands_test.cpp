@@ -378,3 +378,86 @@ TEST_F(EngineCommands, DevicesAndPipesAreRefusedAtOnce) {
 
 }  // namespace
 }  // namespace velmora::package
+
+namespace velmora::package {
+namespace {
+
+// Starts `count` tools with `args` at once and waits for all of them.
+std::vector<ToolResult> RunToolsTogether(int count, const std::vector<std::string>& args,
+                                         const fs::path& folder) {
+    std::vector<pid_t> children;
+    for (int i = 0; i < count; ++i) {
+        std::vector<std::string> full = args;
+        full.insert(full.begin(), VELMORA_TOOL_PATH);
+        std::vector<char*> argv;
+        for (std::string& arg : full) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        fs::path out = folder / ("out" + std::to_string(i) + ".txt");
+        fs::path err = folder / ("err" + std::to_string(i) + ".txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        children.push_back(pid);
+    }
+    std::vector<ToolResult> results;
+    for (int i = 0; i < count; ++i) {
+        int status = 0;
+        waitpid(children[i], &status, 0);
+        ToolResult result;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = FileText(folder / ("out" + std::to_string(i) + ".txt"));
+        result.err = FileText(folder / ("err" + std::to_string(i) + ".txt"));
+        results.push_back(std::move(result));
+    }
+    return results;
+}
+
+// Many processes opening one package with one cache folder at once: each one loads the whole
+// Work, although the first extracts and every load writes into the cache (renumbered IDs,
+// deleted records), and a later single open reads the same Work from the cache they left.
+TEST_F(EngineCommands, ProcessesOpeningOnePackageTogetherEachGetTheWholeWork) {
+    constexpr int kTracks = 60;
+    constexpr int kProcesses = 8;
+    WorkContent work = MovingWork();
+    work.world->clear();
+    for (int i = 0; i < kTracks; ++i) {
+        // IDs 10, 13, 16, ...: the load renumbers them all to 0 ... n-1 in the cache.
+        work.world->push_back({10 + 3 * i, "ev" + std::to_string(i), "red", "", Show(1, 0), {}});
+        // And deletes a record that names no object after every track.
+        work.world->push_back({11 + 3 * i, "ghost", "nobody", "", Show(1, 0), {}});
+    }
+    // Large enough to take several chunks and a noticeable time to inflate.
+    work.objects->push_back({9, "big", ToBytes(std::string(6 << 20, 'q')), "dat", ""});
+    fs::path spv = Write("crowd.spv", work);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // A new package time each round: every round starts with a cache that is not current.
+        ASSERT_TRUE(velmora::base::SetFileModifiedSeconds(spv, 1000000000 + round));
+        auto results = RunToolsTogether(
+            kProcesses, {"info", spv.string(), "--json", "--modes", "160x120x32"}, dir_);
+        int extracted = 0;
+        for (const ToolResult& r : results) {
+            ASSERT_EQ(r.status, 0) << r.err;
+            json info = json::parse(r.out);
+            EXPECT_EQ(info["tracks"].size(), static_cast<size_t>(kTracks)) << r.err;
+            extracted += info["extracted"].get<bool>() ? 1 : 0;
+        }
+        EXPECT_EQ(extracted, 1);  // the others found the cache the first one made
+        Result single = Tool({"info", spv.string(), "--json", "--modes", "160x120x32"});
+        ASSERT_EQ(single.status, 0) << single.err;
+        json info = json::parse(single.out);
+        EXPECT_EQ(info["extracted"], false);
+        EXPECT_EQ(info["tracks"].size(), static_cast<size_t>(kTracks));
+    }
+}
+
+}  // namespace
+}  // namespace velmora::package
