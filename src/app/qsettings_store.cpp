@@ -1,5 +1,10 @@
 #include "app/qsettings_store.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 #include "player/stored_settings.h"
 
 namespace velmora::app {
@@ -17,9 +22,40 @@ QString Text(std::string_view text) {
 
 }  // namespace
 
-QSettingsStore::QSettingsStore()
-    : settings_(QSettings::NativeFormat, QSettings::UserScope, Text(player::setting::kOrganisation),
-                Text(player::setting::kApplication)) {}
+QString SettingsFilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           "/velmora/velmora.conf";
+}
+
+QString EarlierSettingsFilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + '/' +
+           Text(player::setting::kOrganisation) + '/' + Text(player::setting::kApplication) +
+           ".conf";
+}
+
+QSettingsStore::QSettingsStore(const QString& file, const QString& earlierFile)
+    : settings_(file, QSettings::IniFormat) {
+    MoveEarlierSettings(earlierFile);
+}
+
+QSettingsStore::QSettingsStore() : QSettingsStore(SettingsFilePath(), EarlierSettingsFilePath()) {}
+
+void QSettingsStore::MoveEarlierSettings(const QString& earlierFile) {
+    if (earlierFile.isEmpty() || !QFileInfo(earlierFile).isFile() ||
+        QFileInfo::exists(settings_.fileName())) {
+        return;
+    }
+    const QSettings earlier(earlierFile, QSettings::IniFormat);
+    for (const QString& key : earlier.allKeys()) {
+        settings_.setValue(key, earlier.value(key));
+    }
+    settings_.sync();
+    // Gone from the old place only once the new file holds everything.
+    if (settings_.status() == QSettings::NoError && QFileInfo::exists(settings_.fileName())) {
+        QFile::remove(earlierFile);
+        QDir().rmdir(QFileInfo(earlierFile).path());
+    }
+}
 
 std::optional<int32_t> QSettingsStore::ReadInt(std::string_view section,
                                                std::string_view name) const {

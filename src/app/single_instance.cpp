@@ -1,5 +1,6 @@
 #include "app/single_instance.h"
 
+#include <unistd.h>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
@@ -64,6 +65,17 @@ bool SingleInstance::Acquire() {
 }
 
 QString SingleInstance::SocketPath() const {
+    // The session's own runtime folder when there is one (private to the user, cleared at log
+    // out); else the private work folder.
+    // A runtime folder that is not the user's alone is not used: others could take the name.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QFileInfo info(runtime);
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    if (!runtime.isEmpty() && info.isAbsolute() && info.isDir() && !info.isSymLink() &&
+        info.ownerId() == getuid() && (info.permissions() & others) == 0) {
+        return runtime + "/velmora-instance.socket";
+    }
     auto folder = base::PrivateWorkFolder();
     if (auto* path = std::get_if<std::filesystem::path>(&folder)) {
         return QString::fromStdString((*path / "instance.socket").string());

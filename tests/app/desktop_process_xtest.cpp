@@ -56,6 +56,9 @@ class DesktopProcessTest : public ::testing::Test {
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
         fs::create_directories(folder / "home" / "config");
+        // The session's runtime folder is the user's alone, as the login manager makes it.
+        fs::create_directory(folder / "runtime");
+        fs::permissions(folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
         work = folder / "colours.spv";
         ASSERT_TRUE(velmora::package::WriteFileBytes(work, ColourWork()));
         probe.Destroy();
@@ -72,7 +75,7 @@ class DesktopProcessTest : public ::testing::Test {
         return {"HOME=" + home,
                 "XDG_CONFIG_HOME=" + home + "/config",
                 "XDG_CACHE_HOME=" + home + "/cache",
-                "XDG_RUNTIME_DIR=" + home,
+                "XDG_RUNTIME_DIR=" + (folder / "runtime").string(),
                 "VELMORA_WORK_DIR=" + (folder / "cache").string(),
                 "VELMORA_AUDIO=null",
                 "DBUS_SESSION_BUS_ADDRESS=unix:path=" + home + "/no-bus-here",
@@ -109,6 +112,8 @@ TEST_F(DesktopProcessTest, AFileThatCannotBeShownLeavesTheRunningPlayerAsItWas) 
     ChildProcess first(VELMORA_BINARY, {"-Embedding", work.string()}, Environment());
     ASSERT_TRUE(first.Started());
     ASSERT_NE(WaitForWindow(ShowsTheWork), 0u) << "the first player never showed its Work";
+    // Without a session bus the instances meet in the runtime folder.
+    EXPECT_TRUE(fs::exists(folder / "runtime" / "velmora-instance.socket"));
 
     Bytes half = ColourWork();
     half.resize(half.size() / 2);

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     qputenv("VELMORA_WORK_DIR", (home.path() + "/work").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
     qputenv("CI", "true");
     QApplication application(argc, argv);
     int failures = 0;

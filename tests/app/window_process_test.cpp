@@ -22,6 +22,8 @@ QProcessEnvironment UserEnvironment(const QString& home, bool withBus) {
     env.insert("XDG_CONFIG_HOME", home + "/config");
     env.insert("XDG_CACHE_HOME", home + "/cache");
     env.insert("VELMORA_WORK_DIR", home + "/work");
+    // The temporary home is the user's alone, as a session's runtime folder is.
+    env.insert("XDG_RUNTIME_DIR", home);
     env.insert("CI", "true");
     if (!withBus) {
         env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home + "/no-bus-here");
@@ -30,8 +32,7 @@ QProcessEnvironment UserEnvironment(const QString& home, bool withBus) {
 }
 
 QString RecentFile1(const QString& home) {
-    QSettings settings(home + "/config/Local AppWizard-Generated Applications/Velmora.conf",
-                       QSettings::IniFormat);
+    QSettings settings(home + "/config/velmora/velmora.conf", QSettings::IniFormat);
     return settings.value("Recent File List/File1").toString();
 }
 

@@ -302,7 +302,7 @@ TEST_F(ScreenSaverTest, FindsItsWorksInTheSettingsOrTheDataFolder) {
     const fs::path dataFolder = home / ".local" / "share" / "velmora" / "works";
     fs::create_directories(fromSettings);
     fs::create_directories(dataFolder);
-    fs::create_directories(config / "Local AppWizard-Generated Applications");
+    fs::create_directories(config / "velmora");
     fs::copy_file(work, fromSettings / "chosen.spv");
     fs::copy_file(work, dataFolder / "default.spv");
     for (const bool withSetting : {true, false}) {
@@ -313,7 +313,7 @@ TEST_F(ScreenSaverTest, FindsItsWorksInTheSettingsOrTheDataFolder) {
         velmora::package::WriteFileBytes(
             withSetting ? dataFolder / "default.spv" : fromSettings / "chosen.spv", Bytes(100, 1));
         velmora::package::WriteFileBytes(played, ColourWork());
-        std::ofstream(config / "Local AppWizard-Generated Applications" / "Velmora.conf")
+        std::ofstream(config / "velmora" / "velmora.conf")
             << (withSetting ? "[Settings]\nScreenSaverFolder=" + fromSettings.string() + "\n"
                             : std::string("[Settings]\nPlayLoopFlag=1\n"));
         window.Clear();
