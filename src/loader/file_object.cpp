@@ -23,9 +23,11 @@ std::unique_ptr<scene::CSceneObject> BuildFileObject(const scene::SceneContext& 
             }
         } else if (object->objectKind == scene::CSceneObject::kMovie) {
             object->movie = std::make_unique<media::CMovie>();
+            object->movie->SetMemoryBudget(context.budget);
             code = object->movie->OpenFile(path);
         } else if (object->objectKind == scene::CSceneObject::kSound) {
             object->sound = std::make_unique<media::CSound>();
+            object->sound->SetMemoryBudget(context.budget);
             code = object->sound->OpenFile(path);
         } else {
             code = scene::object_result::kUnreadable;

@@ -270,11 +270,13 @@ int32_t CSceneObject::OpenMediaData(Media& media, std::span<const uint8_t> data)
 
 int32_t CSceneObject::LoadMovie(std::span<const uint8_t> data) {
     movie = std::make_unique<media::CMovie>();
+    movie->SetMemoryBudget(context_->budget);
     return OpenMediaData(*movie, data);
 }
 
 int32_t CSceneObject::LoadSound(std::span<const uint8_t> data) {
     sound = std::make_unique<media::CSound>();
+    sound->SetMemoryBudget(context_->budget);
     return OpenMediaData(*sound, data);
 }
 
