@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         previous = tick;
     }
-    if (map.TickAt(length + 1000) != map.TickAt(INT32_MAX)) {
+    // Past the end every time plays the last tick (a song may last longer than 2^31 ms).
+    if (map.TickAt(length + 1000) != map.TickAt(length + 1000000)) {
         std::abort();
     }
     const std::vector<uint8_t> once = velmora::media::NormaliseMidi(data, size);
