@@ -7,7 +7,7 @@ _velmora_tool() {
     _init_completion || return
 
     local works='scr|spv|sav'
-    local media="$works|bmp|jpg|jpeg|gif|png|avi|asf|mpg|mpeg|mov|qt|mp4|webm|mkv|wav|mp3|aif|aiff|mid|midi|ogg|flac|opus|m4a"
+    local media="$works|bmp|jpg|gif|png|avi|asf|mpg|mpeg|mov|qt|mp4|webm|mkv|wav|mp3|aif|aiff|mid|ogg|flac|opus|m4a"
     local commands='check unpack dump pack info render export thumbnail'
 
     if ((cword == 1)); then
