@@ -52,6 +52,8 @@ function(velmora_library name)
   set_property(GLOBAL APPEND PROPERTY VELMORA_CONFIGURED_LIBRARIES ${name})
   set_property(GLOBAL PROPERTY VELMORA_CONFIGURED_LINKS_${name} "${layers_public}|${layers_private}")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  # The browser's platform layer is compiled only by the web build (web/CMakeLists.txt).
+  list(FILTER sources EXCLUDE REGEX "/src/platform/web/")
   if(sources)
     add_library(velmora_${name} STATIC ${sources})
     target_include_directories(velmora_${name} PUBLIC ${root})

@@ -1,6 +1,5 @@
 #include "render/font_face.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -14,6 +13,7 @@
 #include <optional>
 
 #include "render/font_face_map.h"
+#include "render/font_lookup.h"
 
 namespace velmora::render {
 namespace {
@@ -33,57 +33,11 @@ FT_Library Library() {
     return library;
 }
 
-struct Match {
-    std::string file;
-    std::string family;
-    int index = 0;
-};
-
-bool MatchFont(const FontRequest& request, Match& out) {
-    static std::once_flag once;
-    static bool ready = false;
-    std::call_once(once, [] { ready = FcInit() == FcTrue; });
-    if (!ready)
-        return false;
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern)
-        return false;
-    for (const std::string& family : FontFamiliesFor(request.faceName, request.pitchAndFamily)) {
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    }
-    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-    const bool wantBold = request.weight >= 600;
-    FcPatternAddInteger(pattern, FC_WEIGHT, wantBold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match)
-        return false;
-    FcChar8* file = nullptr;
-    FcChar8* family = nullptr;
-    int index = 0;
-    bool found = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch;
-    if (found) {
-        out.file = reinterpret_cast<const char*>(file);
-        if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) {
-            out.family = reinterpret_cast<const char*>(family);
-        }
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        out.index = index;
-    }
-    FcPatternDestroy(match);
-    return found;
-}
-
-// fontconfig's answer depends only on the families asked for, the weight class and the slant;
-// a match costs about a millisecond, so each question is asked once per process.
-bool FindFont(const FontRequest& request, Match& out) {
+// The font file lookup's answer depends only on the families asked for, the weight class and the
+// slant; a match costs about a millisecond, so each question is asked once per process.
+bool FindFont(const FontRequest& request, FontFileMatch& out) {
     static std::mutex mutex;
-    static std::map<std::string, std::optional<Match>> answers;
+    static std::map<std::string, std::optional<FontFileMatch>> answers;
     std::string key;
     for (const std::string& family : FontFamiliesFor(request.faceName, request.pitchAndFamily)) {
         key += family;
@@ -100,10 +54,10 @@ bool FindFont(const FontRequest& request, Match& out) {
             return known->second.has_value();
         }
     }
-    Match match;
-    const bool found = MatchFont(request, match);
+    FontFileMatch match;
+    const bool found = FindFontFile(request, match);
     const std::lock_guard<std::mutex> lock(mutex);
-    answers.emplace(key, found ? std::optional<Match>(match) : std::nullopt);
+    answers.emplace(key, found ? std::optional<FontFileMatch>(match) : std::nullopt);
     if (found) {
         out = match;
     }
@@ -196,7 +150,7 @@ const CFont::Face& CFont::FaceFor(char32_t c) const {
 void CFont::OpenFallback(const FontRequest& request, double em, double widthScale) {
     FontRequest japanese = request;
     japanese.faceName.clear();  // the default Japanese family
-    Match match;
+    FontFileMatch match;
     if (!FindFont(japanese, match) || match.file == filePath)
         return;
     auto made = std::make_unique<Face>();
@@ -221,7 +175,7 @@ std::unique_ptr<CFont> CFont::Create(const FontRequest& request) {
     FT_Library library = Library();
     if (!library)
         return nullptr;
-    Match match;
+    FontFileMatch match;
     if (!FindFont(request, match))
         return nullptr;
     std::unique_ptr<CFont> font(new CFont);

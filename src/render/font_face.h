@@ -24,7 +24,7 @@ struct FontRequest {
     uint8_t pitchAndFamily = 0;
 };
 
-// A font found through fontconfig and drawn with FreeType.
+// A font found through FindFontFile and drawn with FreeType.
 //
 // Glyphs are rendered in monochrome (no anti-aliasing): texts are drawn onto the canvas with
 // their background colour as the transparent colour, and a smoothed edge would leave pixels that
