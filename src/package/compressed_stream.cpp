@@ -8,9 +8,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "base/joining_thread.h"
 #include "package/byte_order.h"
 
 namespace velmora::package {
@@ -132,7 +134,7 @@ int InflateWithHelper(ChunkReader& reader, uint64_t count, uint32_t capacity,
     int readResult = kInflateDone;
     bool writeFailed = false;
     bool stopping = false;
-    std::jthread helper([&] {
+    base::JoiningThread helper([&] {
         int64_t offset = 0;
         std::unique_lock lock(mutex);
         while (true) {
@@ -228,7 +230,7 @@ int InflateInParallel(ChunkReader& reader, RandomAccessFile& source, uint64_t to
     bool stopping = false;
     bool openFailed = false;
 
-    std::vector<std::jthread> workers;
+    std::vector<base::JoiningThread> workers;
     for (unsigned t = 0; t < threads; ++t) {
         workers.emplace_back([&] {
             RandomAccessFile in;
@@ -367,9 +369,19 @@ int InflateStreamRange(RandomAccessFile& source, int64_t begin, int64_t end,
     unsigned threads =
         options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::min<uint64_t>(threads, count));
-    int result = threads <= 1 ? InflateWithHelper(reader, count, capacity, target)
-                              : InflateInParallel(reader, source, total, chunkLength, count, target,
-                                                  threads);
+    int result = kInflateDone;
+    if (threads > 1) {
+        result = InflateInParallel(reader, source, total, chunkLength, count, target, threads);
+    } else {
+        try {
+            result = InflateWithHelper(reader, count, capacity, target);
+        } catch (const std::system_error&) {
+            // No thread can be started (a process at its limit, a build without threads): the
+            // helper fails before anything is read, so the same chunks inflate on this thread.
+            int64_t written = 0;
+            result = InflateSequentially(reader, count, capacity, target, written);
+        }
+    }
     if (!target.Flush() && result == kInflateDone) {
         result = kInflatePlatformError;
     }

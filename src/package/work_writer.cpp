@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/input_file.h"
+#include "base/joining_thread.h"
 #include "package/byte_order.h"
 #include "package/work_words.h"
 
@@ -178,7 +179,7 @@ Bytes EncodeCompressedStream(std::span<const uint8_t> data, const StreamOptions&
         }
     } else {
         std::atomic<size_t> next{0};
-        std::vector<std::jthread> pool;
+        std::vector<base::JoiningThread> pool;
         for (unsigned t = 0; t < threads; ++t) {
             pool.emplace_back([&] {
                 for (size_t i = next++; i < count; i = next++) {
