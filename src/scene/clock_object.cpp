@@ -62,9 +62,19 @@ std::string CClockObject::FormatTime(int32_t format, int64_t now) {
     // Single-threaded scene: the shared buffer of localtime is copied at once.
     if (const std::tm* converted = std::localtime(&seconds))
         local = *converted;
-    char buffer[128];
-    size_t length = std::strftime(buffer, sizeof buffer, pattern.c_str(), &local);
-    return std::string(buffer, length);
+    // Each conversion is formatted on its own and the cp932 bytes between them are copied as
+    // they are: a C library may read the whole pattern as UTF-8 (the WebAssembly one does).
+    std::string text;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%' || i + 1 == pattern.size()) {
+            text += pattern[i];
+            continue;
+        }
+        const char conversion[3] = {'%', pattern[++i], '\0'};
+        char buffer[64];
+        text.append(buffer, std::strftime(buffer, sizeof buffer, conversion, &local));
+    }
+    return text;
 }
 
 int32_t CClockObject::LoadClock(const uint8_t* data, size_t size, bool autoBack) {
