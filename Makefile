@@ -4,7 +4,8 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run check check-sanitize check-tsan bench fuzz deb check-package clean
+.PHONY: all deps configure build run check check-sanitize check-tsan bench fuzz deb check-package clean \
+        web serve-web check-web
 
 all: build
 
@@ -66,6 +67,20 @@ deb: build
 # Builds the package, checks it with lintian, installs it on this machine, uses it, purges it.
 check-package: deb
 	@packaging/check-package $(BUILD)
+
+# The browser build: the core as WebAssembly and the page, in build-web/site/.
+WEB_JOBS ?= 3
+web: build
+	@web/scripts/build-web $(BUILD) $(WEB_JOBS)
+
+# Serves build-web/site/ on 127.0.0.1 (PORT, default 8080).
+PORT ?= 8080
+serve-web:
+	@node web/tools/serve.mjs build-web/site $(PORT)
+
+# The page in headless Chromium against velmora-tool render of the same frames.
+check-web: web
+	@web/scripts/check-web $(BUILD)
 
 clean:
 	@rm -rf $(BUILD)

@@ -1,0 +1,21 @@
+// The desktop's device openers, answered by the browser: the default audio device is the page's
+// Web Audio graph, and there is no hardware mixer (the software master gain stands in, as on a
+// desktop without one).
+#include <memory>
+#include <string>
+
+#include "platform/linux/sdl_audio_sink.h"
+#include "platform/mixer_device.h"
+#include "platform/web/web_audio_sink.h"
+
+namespace velmora::platform {
+
+std::unique_ptr<AudioSink> OpenSdlAudioSink(int sampleRate, std::string&) {
+    return std::make_unique<WebAudioSink>(sampleRate);
+}
+
+std::unique_ptr<MixerDevice> OpenAlsaMixerDevice() {
+    return nullptr;
+}
+
+}  // namespace velmora::platform
