@@ -7,6 +7,10 @@
 namespace velmora::package {
 
 std::variant<TableFileView, std::string> ParseTableFile(std::span<const uint8_t> file) {
+    // As the table code opens it: an empty file is a table file that has no tables yet.
+    if (file.empty()) {
+        return TableFileView{};
+    }
     if (file.size() < kTableFileHeaderSize || ReadU32(file.data()) != kTableFileMagic ||
         ReadI32(file.data() + 4) < 0) {
         return std::string("not a table file");

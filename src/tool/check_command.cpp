@@ -13,10 +13,12 @@ namespace {
 constexpr char kHelp[] =
     "usage: velmora-tool check FILE\n"
     "\n"
-    "Tells whether FILE is a sound Work: for a .scr whether it is a screen saver made by the\n"
-    "authoring tool, for a .scr or .spv whether its markers are in place and its compressed\n"
-    "stream inflates, for a .sav whether it is a table file. The file is only read.\n"
-    "Exit status: 0 sound, 1 not sound, 2 bad arguments.\n";
+    "Tells whether FILE is an intact Work, telling a table file and a package by their bytes\n"
+    "(not by the name): for a screen-saver program whether it was made by the authoring tool,\n"
+    "for a package whether its markers are in place and its compressed stream inflates, for a\n"
+    "table file whether its tables read (an empty file is a table file without tables).\n"
+    "The file is only read.\n"
+    "Exit status: 0 intact, 1 damaged or not a Work, 2 bad arguments.\n";
 
 int CheckTableFile(const std::filesystem::path& file) {
     auto bytes = package::ReadFileBytes(file);
@@ -26,7 +28,7 @@ int CheckTableFile(const std::filesystem::path& file) {
     }
     auto view = package::ParseTableFile(*bytes);
     if (auto* error = std::get_if<std::string>(&view)) {
-        std::printf("table file: no (%s)\n", error->c_str());
+        std::printf("table file: damaged (%s)\n", error->c_str());
         return kExitFailed;
     }
     bool sound = true;
@@ -37,7 +39,7 @@ int CheckTableFile(const std::filesystem::path& file) {
         }
     }
     if (sound) {
-        std::printf("table file: yes, %zu tables\n",
+        std::printf("table file: intact, %zu tables\n",
                     std::get<package::TableFileView>(view).tables.size());
     }
     return sound ? kExitSound : kExitFailed;
@@ -50,14 +52,14 @@ int CheckPackageFile(const std::filesystem::path& file, bool screenSaver) {
         std::printf("work package: %s\n", work ? "yes" : "no");
         sound = work;
     }
-    if (auto fatal = package::CheckPackage(file, ToolPackageSettings())) {
-        std::printf("package markers: corrupt\n");
+    if (auto fatal = package::CheckPackage(file, ToolPackageSettings(file))) {
+        std::printf("package markers: damaged\n");
         return kExitFailed;
     }
-    std::printf("package markers: sound\n");
+    std::printf("package markers: intact\n");
     TableFileCopy copy = CopyTableFile(file);
     if (copy.fatal) {
-        std::printf("package trailer: corrupt\n");
+        std::printf("package trailer: damaged\n");
         return kExitFailed;
     }
     if (!copy.error.empty()) {
@@ -85,12 +87,11 @@ int RunCheck(const std::vector<std::string>& args) {
         return UsageError("check", "expected one FILE");
     }
     std::filesystem::path file = a.positional[0];
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
-        return Failure("check", file.string() + ": no such file");
+    if (auto problem = InputProblem(file)) {
+        return Failure("check", *problem);
     }
     std::printf("file: %s\n", file.c_str());
-    switch (KindOf(file)) {
+    switch (KindByContent(file)) {
         case WorkFileKind::Scr:
             return CheckPackageFile(file, true);
         case WorkFileKind::Spv:
@@ -100,7 +101,7 @@ int RunCheck(const std::vector<std::string>& args) {
         case WorkFileKind::Other:
             break;
     }
-    std::printf("not a Work file (.scr, .spv or .sav)\n");
+    std::printf("not a Work: neither a table file nor a package (by its bytes)\n");
     return kExitFailed;
 }
 

@@ -17,7 +17,9 @@ using nlohmann::ordered_json;
 constexpr char kHelp[] =
     "usage: velmora-tool dump FILE [--json]\n"
     "\n"
-    "Lists every table of a .sav, .spv or .scr Work in file order: its name, data size, record\n"
+    "Lists every table of a Work (a table file or a package, told by its bytes, whatever its\n"
+    "name; an empty file is a table file without tables) in file order: its name, data size, "
+    "record\n"
     "count and records. Records of the known sections are decoded field by field (numbers,\n"
     "texts as UTF-8, byte fields as size and sha256); records of other tables as their length\n"
     "and sha256. A package is inflated into a temporary file; FILE is only read.\n"
@@ -115,16 +117,17 @@ int RunDump(const std::vector<std::string>& args) {
         return UsageError("dump", "expected one FILE");
     }
     std::filesystem::path file = a.positional[0];
-    if (KindOf(file) == WorkFileKind::Other) {
-        return UsageError("dump", file.string() + " is not a .sav, .spv or .scr Work");
+    if (auto problem = InputProblem(file)) {
+        return Failure("dump", *problem);
     }
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
-        return Failure("dump", file.string() + ": no such file");
+    if (KindByContent(file) == WorkFileKind::Other) {
+        return UsageError("dump", file.string() +
+                                      " is not a Work: neither a table file nor a package (by its "
+                                      "bytes)");
     }
     TableFileCopy copy = CopyTableFile(file);
     if (copy.fatal) {
-        std::fprintf(stderr, "%s\n", copy.fatal->message.c_str());
+        std::fprintf(stderr, "velmora-tool dump: %s\n", copy.fatal->message.c_str());
         return ExitStatusOf(*copy.fatal);
     }
     if (!copy.error.empty()) {

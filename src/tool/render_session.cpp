@@ -6,10 +6,26 @@
 #include <system_error>
 
 namespace velmora::tool {
+namespace {
+
+// The open refused the file before any load ran: say what the file is instead of a bare code.
+std::string WhyNotOpened(const std::string& file) {
+    std::string extension = std::filesystem::path(file).extension().string();
+    for (char& c : extension) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    if (extension == ".scr") {
+        return "it is not a screen saver made by the authoring tool (its program carries no "
+               "version information naming one), so it holds no Work";
+    }
+    return "it is neither a Work nor a picture, movie or sound the player opens";
+}
+
+}  // namespace
 
 std::variant<player::HeadlessPlayer::Options, std::string> SessionOptions(const ParsedArgs& args) {
     player::HeadlessPlayer::Options options;
-    options.package = ToolPackageSettings();
+    options.package = ToolPackageSettings(args.positional.empty() ? "" : args.positional[0]);
     std::string error;
     if (auto it = args.values.find(kModesOption); it != args.values.end()) {
         auto modes = player::ParseModeList(it->second, error);
@@ -40,9 +56,8 @@ std::variant<player::HeadlessPlayer::Options, std::string> SessionOptions(const 
 std::optional<int> OpenForCommand(std::string_view command, player::HeadlessPlayer& player,
                                   const std::string& file) {
     // As the player's open does first: a file that cannot be read is named as such.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
-        return Failure(command, "cannot open " + file + ": no such file");
+    if (auto problem = InputProblem(file)) {
+        return Failure(command, "cannot open " + *problem);
     }
     player::OpenOutcome outcome = player.Open(file);
     if (outcome.fatal) {
@@ -51,6 +66,13 @@ std::optional<int> OpenForCommand(std::string_view command, player::HeadlessPlay
         return ExitStatusOf(*outcome.fatal);
     }
     if (!outcome.opened) {
+        if (outcome.loadResult == 0) {  // refused before any load ran: no code to tell
+            std::string message = "cannot open " + file + ": " + WhyNotOpened(file);
+            if (!outcome.message.empty()) {
+                message += "\n" + outcome.message;
+            }
+            return Failure(command, message);
+        }
         std::string message =
             "cannot load " + file + " (code " + std::to_string(outcome.loadResult) + ")";
         if (!outcome.message.empty()) {

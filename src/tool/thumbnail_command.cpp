@@ -116,7 +116,7 @@ int RunThumbnail(const std::vector<std::string>& args) {
     // A thumbnail is a picture: the Work's sounds are never played.
     platform::SelectProcessAudioOutput("null");
     player::HeadlessPlayer::Options options;
-    options.package = ToolPackageSettings();
+    options.package = ToolPackageSettings(a.positional[0]);
     options.package.workFolder = workFolder.Path();
     player::HeadlessPlayer player(options);
     if (auto status = OpenForCommand("thumbnail", player, a.positional[0])) {

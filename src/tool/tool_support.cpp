@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 
+#include "base/input_file.h"
 #include "base/output_file.h"
 #include "base/work_folder.h"
 #include "package/random_access_file.h"
@@ -40,8 +41,10 @@ const fs::path& ProgramPath() {
     return StoredProgramPath();
 }
 
-package::PackageSettings ToolPackageSettings() {
-    return {.programPath = ProgramPath()};
+package::PackageSettings ToolPackageSettings(const fs::path& input) {
+    std::error_code error;
+    fs::path full = fs::absolute(input, error);
+    return {.programPath = error ? input : full};
 }
 
 std::variant<ParsedArgs, std::string> ParseArgs(const std::vector<std::string>& args,
@@ -152,6 +155,42 @@ WorkFileKind KindOf(const fs::path& file) {
     return WorkFileKind::Other;
 }
 
+WorkFileKind KindByContent(const fs::path& file) {
+    package::RandomAccessFile in;
+    if (!in.Open(file, package::RandomAccessFile::Mode::Read)) {
+        return WorkFileKind::Other;
+    }
+    int64_t length = in.Length();
+    uint8_t head[4] = {};
+    if (length == 0) {
+        return WorkFileKind::TableFile;
+    }
+    if (in.ReadAt(0, head, sizeof head) == sizeof head && head[0] == 0x77 && head[1] == 0x77 &&
+        head[2] == 0x11 && head[3] == 0x11) {
+        return WorkFileKind::TableFile;
+    }
+    // A package: it ends with the trailer, or its doubled marker is found. A damaged file named
+    // as a package or table file is still read as one, so that its damage is what the user
+    // hears about.
+    uint8_t tail[3] = {};
+    const bool trailer = length >= 7 && in.ReadAt(length - 3, tail, 3) == 3 && tail[0] == 'E' &&
+                         tail[1] == 'N' && tail[2] == 'D';
+    const WorkFileKind named = KindOf(file);
+    if (named == WorkFileKind::TableFile && !trailer) {
+        return WorkFileKind::TableFile;  // a damaged one: its damage is reported
+    }
+    if (!trailer && named != WorkFileKind::Scr && named != WorkFileKind::Spv &&
+        package::CheckPackage(file, package::PackageSettings{}).has_value()) {
+        return WorkFileKind::Other;
+    }
+    return (head[0] == 'M' && head[1] == 'Z') || named == WorkFileKind::Scr ? WorkFileKind::Scr
+                                                                            : WorkFileKind::Spv;
+}
+
+std::optional<std::string> InputProblem(const fs::path& file) {
+    return base::RegularFileProblem(file);
+}
+
 TableFileCopy CopyTableFile(const fs::path& work) {
     TableFileCopy copy;
     auto temporary = TemporaryFile::Create(work.stem().string());
@@ -160,9 +199,9 @@ TableFileCopy CopyTableFile(const fs::path& work) {
         return copy;
     }
     copy.file.emplace(std::move(std::get<TemporaryFile>(temporary)));
-    WorkFileKind kind = KindOf(work);
+    WorkFileKind kind = KindByContent(work);
     if (kind == WorkFileKind::Spv || kind == WorkFileKind::Scr) {
-        if (auto fatal = package::CheckPackage(work, ToolPackageSettings())) {
+        if (auto fatal = package::CheckPackage(work, ToolPackageSettings(work))) {
             copy.fatal = fatal;
             return copy;
         }
@@ -172,7 +211,7 @@ TableFileCopy CopyTableFile(const fs::path& work) {
             return copy;
         }
         package::ExtractOutcome outcome =
-            package::InflatePackageTo(work, target, ToolPackageSettings());
+            package::InflatePackageTo(work, target, ToolPackageSettings(work));
         copy.fatal = outcome.fatal;
         copy.inflateResult = outcome.inflateResult;
         return copy;

@@ -16,10 +16,12 @@
 
 namespace velmora::tool {
 
-// The running program's full path (named in the corrupt-package message).
+// The running program's full path.
 void SetProgramPath(const char* argv0);
 const std::filesystem::path& ProgramPath();
-package::PackageSettings ToolPackageSettings();
+// The package settings of a command that reads `input`: the corrupt-package message names the
+// file the user gave (the tool is not the damaged program).
+package::PackageSettings ToolPackageSettings(const std::filesystem::path& input);
 
 struct ParsedArgs {
     std::vector<std::string> positional;
@@ -60,7 +62,14 @@ class TemporaryFile {
 };
 
 enum class WorkFileKind { TableFile, Spv, Scr, Other };
+// The kind a file name asks for (the format `pack` writes).
 WorkFileKind KindOf(const std::filesystem::path& file);
+// What a file is by its bytes, whatever its name: a table file (its magic, or empty: a table file
+// without tables), a package (its trailer or doubled marker; Scr when it is a program), or Other.
+WorkFileKind KindByContent(const std::filesystem::path& file);
+// Why `file` cannot be read as an input (missing, a folder, a device), naming it; nothing when
+// it can.
+std::optional<std::string> InputProblem(const std::filesystem::path& file);
 
 // The table file of a .sav, .spv or .scr in a temporary file: a working copy, or the inflated
 // package; the user's file is only read. A corrupt package gives its fatal result.

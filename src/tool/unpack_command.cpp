@@ -16,7 +16,7 @@ constexpr char kHelp[] =
     "Writes the table file inside a .scr or .spv package to OUT.sav as it is stored (no\n"
     "renumbering, no other change). PACKAGE is only read; OUT.sav appears only when complete.\n"
     "Exit status: 0 written, 1 damaged stream or unwritable output, 2 bad arguments,\n"
-    "249 corrupt package (its message names this program).\n";
+    "249 corrupt package (its message names PACKAGE).\n";
 
 }  // namespace
 
@@ -31,20 +31,19 @@ int RunUnpack(const std::vector<std::string>& args) {
     }
     std::filesystem::path package = a.positional[0];
     std::filesystem::path out = a.values.at("-o");
-    WorkFileKind kind = KindOf(package);
-    if (kind != WorkFileKind::Scr && kind != WorkFileKind::Spv) {
-        return UsageError("unpack", package.string() + " is not a .scr or .spv package");
+    if (auto problem = InputProblem(package)) {
+        return Failure("unpack", *problem);
     }
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(package, error)) {
-        return Failure("unpack", package.string() + ": no such file");
+    WorkFileKind kind = KindByContent(package);
+    if (kind != WorkFileKind::Scr && kind != WorkFileKind::Spv) {
+        return UsageError("unpack", package.string() + " is not a package (by its bytes)");
     }
     if (auto refused = RefuseOutputOverInput("unpack", out, {package})) {
         return *refused;
     }
     TableFileCopy copy = CopyTableFile(package);
     if (copy.fatal) {
-        std::fprintf(stderr, "%s\n", copy.fatal->message.c_str());
+        std::fprintf(stderr, "velmora-tool unpack: %s\n", copy.fatal->message.c_str());
         return ExitStatusOf(*copy.fatal);
     }
     if (!copy.error.empty()) {

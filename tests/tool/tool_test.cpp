@@ -183,12 +183,12 @@ TEST_F(ToolTest, DamagedInputGivesItsStatusAndChangesNothing) {
     const Case cases[] = {
         {"w.scr", noTrailer, {"unpack", "-o", "out.sav"}, 249, "のプログラムは壊れています。"},
         {"w.spv", noTrailer, {"dump"}, 249, "のプログラムは壊れています。"},
-        {"w.spv", noTrailer, {"check"}, 1, "package trailer: corrupt"},
-        {"w.spv", badMarker, {"check"}, 1, "package markers: corrupt"},
+        {"w.spv", noTrailer, {"check"}, 1, "package trailer: damaged"},
+        {"w.spv", badMarker, {"check"}, 1, "package markers: damaged"},
         {"w.spv", badChunk, {"unpack", "-o", "out.sav"}, 1, "damaged"},
         {"w.spv", badChunk, {"check"}, 1, "compressed stream: damaged"},
         {"w.sav", ToBytes("not a table file at all"), {"dump"}, 1, "not a table file"},
-        {"w.sav", ToBytes("not a table file at all"), {"check"}, 1, "table file: no"},
+        {"w.sav", ToBytes("not a table file at all"), {"check"}, 1, "table file: damaged"},
         {"w.sav", cutTable, {"dump", "--json"}, 1, "\"error\""},
         {"w.scr",
          EncodePackage(EncodeCompressedStream(table, {}),
@@ -213,7 +213,9 @@ TEST_F(ToolTest, DamagedInputGivesItsStatusAndChangesNothing) {
         EXPECT_TRUE(*ReadFileBytes(file) == c.bytes) << c.name;
         EXPECT_FALSE(fs::exists(dir_ / "out.sav")) << c.name;
         if (c.status == 249) {
-            EXPECT_NE(result.err.find(fs::canonical(VELMORA_TOOL_PATH).string()), std::string::npos)
+            // The message names the damaged file the user gave, after the command's name.
+            EXPECT_EQ(result.err.rfind("velmora-tool " + c.command[0] + ": " + file.string(), 0),
+                      0u)
                 << result.err;
         }
     }
@@ -221,6 +223,7 @@ TEST_F(ToolTest, DamagedInputGivesItsStatusAndChangesNothing) {
 
 TEST_F(ToolTest, BadArgumentsAreStatus2AndEveryCommandHasHelp) {
     fs::path sav = Write("w.sav", EncodeTableFile(WorkTables(SampleWork())));
+    WriteText("w.txt", "neither a table file nor a package");
     const std::vector<std::vector<std::string>> bad = {
         {},
         {"frobnicate"},
@@ -263,6 +266,83 @@ TEST_F(ToolTest, PackReportsBadDescriptions) {
         EXPECT_NE(result.err.find("d.json"), std::string::npos) << result.err;
         EXPECT_FALSE(fs::exists(dir_ / "w.spv")) << text;
     }
+}
+
+}  // namespace
+}  // namespace velmora::package
+
+namespace velmora::package {
+namespace {
+
+// dump and check tell a table file and a package by their bytes, whatever the name; an empty
+// file is a table file without tables.
+TEST_F(ToolTest, WorksAreToldByTheirBytesNotTheirNames) {
+    Bytes table = EncodeTableFile(WorkTables(SampleWork()));
+    Bytes package = EncodeWorkPackage(table, {.chunkLength = 64});
+    json expected = json::parse(Tool({"dump", Write("w.sav", table).string(), "--json"}).out);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        size_t tables;
+        const char* checkLine;
+    };
+    const Case cases[] = {
+        {"work.tbl", table, expected["tables"].size(), "table file: intact"},
+        {"work.bin", package, expected["tables"].size(), "compressed stream: inflates"},
+        {"work.spv.txt", package, expected["tables"].size(), "package markers: intact"},
+        {"table.spv", table, expected["tables"].size(), "table file: intact"},
+        {"empty.sav", {}, 0, "table file: intact, 0 tables"},
+        {"empty.bin", {}, 0, "table file: intact, 0 tables"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path file = Write(c.name, c.bytes);
+        Result dump = Tool({"dump", file.string(), "--json"});
+        ASSERT_EQ(dump.status, 0) << dump.err;
+        json tables = json::parse(dump.out)["tables"];
+        EXPECT_EQ(tables.size(), c.tables);
+        if (c.tables != 0) {
+            EXPECT_EQ(tables, expected["tables"]);
+        }
+        Result check = Tool({"check", file.string()});
+        EXPECT_EQ(check.status, 0) << check.out << check.err;
+        EXPECT_NE(check.out.find(c.checkLine), std::string::npos) << check.out;
+        EXPECT_EQ(check.out.find("sound"), std::string::npos) << check.out;
+        EXPECT_TRUE(*ReadFileBytes(file) == c.bytes);
+    }
+}
+
+// Every message starts with the command's name and says what the input is.
+TEST_F(ToolTest, MessagesSayWhatTheInputIs) {
+    fs::create_directory(dir_ / "folder.spv");
+    // A program that is not a screen saver of the authoring tool.
+    fs::path program = Write("other.scr", ScreenSaverProgram({.productName = "other"}));
+    struct Case {
+        std::vector<std::string> args;
+        const char* words;
+    };
+    const Case cases[] = {
+        {{"check", (dir_ / "folder.spv").string()}, "is a folder"},
+        {{"dump", (dir_ / "folder.spv").string()}, "is a folder"},
+        {{"unpack", (dir_ / "folder.spv").string(), "-o", (dir_ / "o.sav").string()},
+         "is a folder"},
+        {{"info", (dir_ / "folder.spv").string()}, "is a folder"},
+        {{"info", (dir_ / "missing.spv").string()}, "no such file"},
+        {{"info", program.string()}, "not a screen saver made by the authoring tool"},
+        {{"thumbnail", program.string(), (dir_ / "t.png").string()},
+         "not a screen saver made by the authoring tool"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Result r = Tool(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("velmora-tool " + c.args[0] + ": ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.words), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("(code 0)"), std::string::npos) << r.err;
+    }
+    Result version = Tool({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("velmora-tool ") + VELMORA_VERSION + "\n");
 }
 
 }  // namespace
