@@ -12,6 +12,12 @@ int32_t Trunc(double value) {
     return Trunc32(value);
 }
 
+// trunc(value) widened, so that edge tests and reflections of a mover flung to the end of the
+// integers add its extents without overflowing.
+int64_t Edge(double value) {
+    return Trunc32(value);
+}
+
 // |trunc(value)| for a leg length that may come from a division by a speed of 0.
 int32_t TruncMagnitude(double value) {
     return Trunc32(std::fabs(value));
@@ -163,20 +169,20 @@ void CRandomMover::Bounce(const Extents& e, bool edgeFlag, bool withY, double& x
     if (!edgeFlag)
         return;
     const int32_t hw = canvasW / 2, hh = canvasH / 2;
-    if (Trunc(x) + e.left < -hw) {
-        x = -Trunc(x) - 2.0 * (hw + e.left);
+    if (Edge(x) + e.left < -hw) {
+        x = -static_cast<double>(Trunc(x)) - 2.0 * (hw + e.left);
         vx = std::fabs(vx);
     }
-    if (hw < Trunc(x) + e.right) {
+    if (hw < Edge(x) + e.right) {
         x = 2.0 * (hw - e.right) - Trunc(x);
         vx = -std::fabs(vx);
     }
     if (withY) {
-        if (Trunc(y) + e.top < -hh) {
-            y = -Trunc(y) - 2.0 * (hh + e.top);
+        if (Edge(y) + e.top < -hh) {
+            y = -static_cast<double>(Trunc(y)) - 2.0 * (hh + e.top);
             vy = std::fabs(vy);
         }
-        if (hh < Trunc(y) + e.bottom) {
+        if (hh < Edge(y) + e.bottom) {
             y = 2.0 * (hh - e.bottom) - Trunc(y);
             vy = -std::fabs(vy);
         }
@@ -189,11 +195,11 @@ void CRandomMover::Fall(const MoverFrame& f, const Extents& e, bool edgeFlag, do
     vy += 30 / FramesPerSecond(f.msPerFrame);
     x += vx;
     y += vy;
-    if (Trunc(y) + e.top < -hh) {
-        y = -Trunc(y) - 2.0 * (e.top + hh);
+    if (Edge(y) + e.top < -hh) {
+        y = -static_cast<double>(Trunc(y)) - 2.0 * (e.top + hh);
         vy = 0;
     }
-    if (hh < Trunc(y) + e.bottom) {
+    if (hh < Edge(y) + e.bottom) {
         y = hh - e.bottom;
         if (moverType == 2) {
             x -= vx;
@@ -209,16 +215,16 @@ void CRandomMover::Fall(const MoverFrame& f, const Extents& e, bool edgeFlag, do
 
 bool CRandomMover::LeftTheCanvas(const Extents& e, double x, double y) const {
     const int32_t hw = canvasW / 2, hh = canvasH / 2;
-    const bool belowBottom = hh < Trunc(y) - e.bottom - 10;
+    const bool belowBottom = hh < Edge(y) - e.bottom - 10;
     switch (moverType) {
         case 4:
             return belowBottom;
         case 5:
-            return hw < Trunc(x) - e.right - 10 || belowBottom;
+            return hw < Edge(x) - e.right - 10 || belowBottom;
         case 6:
-            return Trunc(x) + e.right + 10 < -hw || belowBottom;
+            return Edge(x) + e.right + 10 < -hw || belowBottom;
         case 7:
-            return Trunc(y) + e.bottom + 10 < -hh;
+            return Edge(y) + e.bottom + 10 < -hh;
         default:
             return false;
     }
@@ -245,7 +251,8 @@ void CRandomMover::Wander(const MoverFrame& f, base::CRandom& random, double& x,
                 if (startX > 0)
                     targetX = Trunc(startX - frames * vx);
             } else {
-                int32_t k = TruncMagnitude(static_cast<double>(hw - std::abs(int64_t{startX})) / vx);
+                int32_t k =
+                    TruncMagnitude(static_cast<double>(hw - std::abs(int64_t{startX})) / vx);
                 endFrame = Trunc(static_cast<double>(a) + k);
                 targetX = Trunc(startX + k * vx);
                 frames = k;
@@ -259,7 +266,8 @@ void CRandomMover::Wander(const MoverFrame& f, base::CRandom& random, double& x,
                 if (startY > 0)
                     targetY = Trunc(startY - frames * vy);
             } else {
-                int32_t k = TruncMagnitude(static_cast<double>(hh - std::abs(int64_t{startY})) / vy);
+                int32_t k =
+                    TruncMagnitude(static_cast<double>(hh - std::abs(int64_t{startY})) / vy);
                 endFrame = Trunc(static_cast<double>(a) + k);
                 targetX = Trunc(startX + k * vx);
                 targetY = Trunc(startY + k * vy);
@@ -297,20 +305,20 @@ void CRandomMover::Update(const MoverFrame& f, double& x, double& y) {
     bool edgeFlag = true;
     if (moverType <= 3) {
         const int32_t hw = canvasW / 2, hh = canvasH / 2;
-        if (Trunc(x) + e.left < -hw) {
+        if (Edge(x) + e.left < -hw) {
             vx = std::fabs(vx);
             edgeFlag = false;
         }
-        if (hw < Trunc(x) + e.right) {
+        if (hw < Edge(x) + e.right) {
             vx = -std::fabs(vx);
             edgeFlag = false;
         }
         if (moverType == 1) {
-            if (Trunc(y) + e.top < -hh) {
+            if (Edge(y) + e.top < -hh) {
                 vy = std::fabs(vy);
                 edgeFlag = false;
             }
-            if (hh < Trunc(y) + e.bottom) {
+            if (hh < Edge(y) + e.bottom) {
                 vy = -std::fabs(vy);
                 edgeFlag = false;
             }
