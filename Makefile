@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run check check-sanitize check-tsan bench fuzz deb check-package clean \
+.PHONY: all deps configure build run check check-sanitize check-tsan bench fuzz fuzz-long deb check-package clean \
         web serve-web check-web
 
 all: build
@@ -14,7 +14,7 @@ DEPS = build
 run: DEPS = build run
 check check-sanitize check-tsan: DEPS = build run check
 bench: DEPS = build run bench
-fuzz: DEPS = build fuzz
+fuzz fuzz-long: DEPS = build fuzz
 deb check-package: DEPS = build run package
 
 deps:
@@ -56,6 +56,11 @@ check-tsan: deps
 # Every libFuzzer target for FUZZ_SECONDS seconds each (clang, in build-fuzz/).
 fuzz: deps
 	@fuzz/run-fuzz $(FUZZ_SECONDS)
+
+# Every target to FUZZ_RUNS (1,000,000) executions: hours, for a machine left to it.
+FUZZ_RUNS ?= 1000000
+fuzz-long: deps
+	@FUZZ_RUNS=$(FUZZ_RUNS) fuzz/run-fuzz 0
 
 bench: build
 	@cmake --build $(BUILD) --target bench
