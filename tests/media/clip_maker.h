@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,10 @@ struct ClipFormat {
     const char* extension;
     std::vector<std::string> codec;  // ffmpeg arguments after the inputs
 };
+// Parameterised test names print the case's name, not the object's bytes.
+inline void PrintTo(const ClipFormat& value, std::ostream* out) {
+    *out << value.name;
+}
 
 inline const std::vector<ClipFormat>& ClipFormats() {
     static const std::vector<ClipFormat> formats = {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string_view>
 
 #include "media/media_devices.h"
@@ -27,6 +28,10 @@ struct SoundFormat {
     bool exact;  // lossless at the output rate: the ramp's levels can be compared
     bool tone;   // a 440 Hz tone instead of the ramp (MP3 drops the ramp's slow level)
 };
+// Parameterised test names print the case's name, not the object's bytes.
+inline void PrintTo(const SoundFormat& value, std::ostream* out) {
+    *out << value.name;
+}
 
 std::vector<SoundFormat> SoundFormats() {
     return {{"ramp.wav", {"-c:a", "pcm_s16le"}, true, false},

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <new>
+#include <ostream>
 #include <string>
 
 #include "base/memory_budget.h"
@@ -131,6 +132,10 @@ struct Bomb {
     const char* name;
     std::vector<std::uint8_t> (*make)();
 };
+// Parameterised test names print the case's name, not the object's bytes.
+inline void PrintTo(const Bomb& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class DecoderBombTest : public ::testing::TestWithParam<Bomb> {};
 
@@ -193,6 +198,10 @@ struct Truncation {
     std::size_t (*keep)(std::size_t whole);  // bytes kept of the whole file
     bool decodes;
 };
+// Parameterised test names print the case's name, not the object's bytes.
+inline void PrintTo(const Truncation& value, std::ostream* out) {
+    *out << value.name;
+}
 
 std::vector<std::uint8_t> Bmp24() {
     return testing::MakeBmp(testing::BmpLayout{.width = 5, .height = 4, .bitCount = 24});
@@ -305,6 +314,10 @@ struct Budgeted {
     std::int32_t width;
     std::int32_t height;
 };
+// Parameterised test names print the case's name, not the object's bytes.
+inline void PrintTo(const Budgeted& value, std::ostream* out) {
+    *out << value.name;
+}
 
 std::vector<std::uint8_t> Gif8() {
     testing::GifLayout layout{.globalTable = {0, 0, 0, 255, 255, 255, 9, 9, 9, 7, 7, 7}};

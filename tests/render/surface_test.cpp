@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 
 namespace velmora::render {
 namespace {
@@ -79,6 +80,10 @@ struct CopyCase {
     Rect destination;
     Rect source;
 };
+// Parameterised test names print the case's name, not the object's bytes.
+inline void PrintTo(const CopyCase& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class CopyRectTest : public ::testing::TestWithParam<CopyCase> {};
 
