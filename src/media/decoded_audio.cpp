@@ -153,15 +153,15 @@ std::shared_ptr<DecodedAudio> DecodedAudio::Open(std::shared_ptr<MediaBytes> byt
     }
     if (heldMs >= 0 && audio->durationMs_ > heldMs)
         audio->durationMs_ = heldMs;
-    audio->capacity_ = static_cast<std::size_t>(std::max(sampleRate / 2, 1));
+    const auto ringFrames = static_cast<std::size_t>(std::max(sampleRate / 2, 1));
     // The ring and the conversion buffer are all the samples a sound holds, whatever its rate.
     audio->reservation_ =
-        base::BudgetReservation(budget, (audio->capacity_ + kConvertFrames) * 2 * sizeof(float));
+        base::BudgetReservation(budget, (ringFrames + kConvertFrames) * 2 * sizeof(float));
     if (!audio->reservation_.Held()) {
         error = "the sound's buffers pass the memory budget";
         return nullptr;
     }
-    audio->ring_.assign(audio->capacity_ * 2, 0.0f);
+    audio->ring_ = StereoRing(ringFrames);
     decoder->converted.resize(kConvertFrames * 2);
     audio->decoder_ = std::move(decoder);
     audio->thread_ = std::thread([raw = audio.get()] { raw->Run(); });
@@ -200,8 +200,7 @@ void DecodedAudio::Seek(std::int64_t ms) {
         seekPending_ = true;
         seekFrame_ = std::max<std::int64_t>(ms, 0) * rate_ / 1000;
         playFrame_ = seekFrame_;
-        count_ = 0;
-        head_ = 0;
+        ring_.Clear();
         eof_ = false;
     }
     changed_.notify_all();
@@ -214,7 +213,7 @@ std::int64_t DecodedAudio::PositionMs() const {
 
 bool DecodedAudio::Ended() const {
     std::lock_guard lock(mutex_);
-    return eof_ && count_ == 0 && !seekPending_;
+    return eof_ && ring_.Count() == 0 && !seekPending_;
 }
 
 std::size_t DecodedAudio::Pull(float* out, std::size_t frames, bool mayWait) {
@@ -223,19 +222,12 @@ std::size_t DecodedAudio::Pull(float* out, std::size_t frames, bool mayWait) {
         return 0;
     if (mayWait) {
         changed_.wait_for(lock, std::chrono::seconds(2), [&] {
-            return quit_ || !running_ || (!seekPending_ && (count_ >= frames || eof_));
+            return quit_ || !running_ || (!seekPending_ && (ring_.Count() >= frames || eof_));
         });
         if (!running_)
             return 0;
     }
-    const std::size_t n = std::min(frames, count_);
-    for (std::size_t done = 0; done < n;) {
-        const std::size_t part = std::min(n - done, capacity_ - head_);
-        std::memcpy(out + 2 * done, ring_.data() + 2 * head_, part * 2 * sizeof(float));
-        head_ = (head_ + part) % capacity_;
-        done += part;
-    }
-    count_ -= n;
+    const std::size_t n = ring_.Read(out, frames);
     playFrame_ += static_cast<std::int64_t>(n);
     lock.unlock();
     changed_.notify_all();
@@ -246,30 +238,22 @@ bool DecodedAudio::Push(const float* stereo, std::size_t frames, std::int64_t at
                         std::uint64_t generation) {
     std::unique_lock lock(mutex_);
     // The decoder's first samples after a seek may start before or after the target.
-    const std::int64_t expected = playFrame_ + static_cast<std::int64_t>(count_);
+    const std::int64_t expected = playFrame_ + static_cast<std::int64_t>(ring_.Count());
     if (generation != generation_)
         return false;
     if (at < expected) {
         const std::int64_t skip = std::min<std::int64_t>(expected - at, frames);
         stereo += 2 * skip;
         frames -= static_cast<std::size_t>(skip);
-    } else if (at > expected && count_ == 0 && at - expected < rate_) {
+    } else if (at > expected && ring_.Count() == 0 && at - expected < rate_) {
         // A gap at the seek target: leave it silent.
-        const std::size_t gap =
-            std::min<std::size_t>(static_cast<std::size_t>(at - expected), capacity_);
-        std::fill(ring_.begin(), ring_.begin() + 2 * static_cast<std::ptrdiff_t>(gap), 0.0f);
-        head_ = 0;
-        count_ = gap;
+        ring_.WriteSilence(static_cast<std::size_t>(at - expected));
     }
     while (frames > 0) {
-        changed_.wait(lock,
-                      [&] { return quit_ || generation != generation_ || count_ < capacity_; });
+        changed_.wait(lock, [&] { return quit_ || generation != generation_ || ring_.Room() > 0; });
         if (quit_ || generation != generation_)
             return false;
-        const std::size_t tail = (head_ + count_) % capacity_;
-        const std::size_t part = std::min({frames, capacity_ - count_, capacity_ - tail});
-        std::memcpy(ring_.data() + 2 * tail, stereo, part * 2 * sizeof(float));
-        count_ += part;
+        const std::size_t part = ring_.Write(stereo, frames);
         stereo += 2 * part;
         frames -= part;
         changed_.notify_all();

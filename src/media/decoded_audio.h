@@ -11,6 +11,7 @@
 #include "base/memory_budget.h"
 #include "media/audio_track.h"
 #include "media/media_bytes.h"
+#include "media/stereo_ring.h"
 
 namespace velmora::media {
 
@@ -51,10 +52,7 @@ class DecodedAudio : public AudioTrack {
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<float> ring_;  // stereo frames
-    std::size_t capacity_ = 0;
-    std::size_t head_ = 0;
-    std::size_t count_ = 0;
+    StereoRing ring_;
     std::int64_t playFrame_ = 0;  // output frame of the next sample handed out
     std::int64_t seekFrame_ = 0;
     bool seekPending_ = true;

@@ -57,17 +57,17 @@ std::shared_ptr<MidiAudio> MidiAudio::Open(const std::vector<std::uint8_t>& midi
     audio->rate_ = sampleRate;
     audio->songMs_ = audio->tempo_.LengthMs();
     audio->endFrame_ = (audio->songMs_ + std::int64_t{kTailSeconds} * 1000) * sampleRate / 1000;
-    audio->capacity_ = static_cast<std::size_t>(std::max(sampleRate * kAheadMs / 1000, 1024));
+    const auto ringFrames = static_cast<std::size_t>(std::max(sampleRate * kAheadMs / 1000, 1024));
     // The ring, and the synthesizer's copy of the SoundFont once it plays.
     std::error_code ignored;
     const auto fontBytes = std::filesystem::file_size(soundFont, ignored);
-    audio->reservation_ = base::BudgetReservation(
-        budget, audio->capacity_ * 2 * sizeof(float) + (ignored ? 0 : fontBytes));
+    audio->reservation_ =
+        base::BudgetReservation(budget, ringFrames * 2 * sizeof(float) + (ignored ? 0 : fontBytes));
     if (!audio->reservation_.Held()) {
         error = "the synthesizer passes the memory budget";
         return nullptr;
     }
-    audio->ring_.assign(audio->capacity_ * 2, 0.0f);
+    audio->ring_ = StereoRing(ringFrames);
     audio->thread_ = std::thread([raw = audio.get()] { raw->Run(); });
     return audio;
 }
@@ -133,7 +133,7 @@ void MidiAudio::Run() {
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] {
-                return quit_ || (wanted_ && (seekPending_ || (!done_ && count_ < capacity_)));
+                return quit_ || (wanted_ && (seekPending_ || (!done_ && ring_.Room() > 0)));
             });
             if (quit_)
                 return;
@@ -152,7 +152,7 @@ void MidiAudio::Run() {
                 continue;
             }
             generation = generation_;
-            room = capacity_ - count_;
+            room = ring_.Room();
         }
         const bool playing = fluid_player_get_status(synth_->player) == FLUID_PLAYER_PLAYING;
         const std::int64_t left = endFrame_ - synthFrame;
@@ -170,13 +170,7 @@ void MidiAudio::Run() {
         std::lock_guard lock(mutex_);
         if (generation != generation_)
             continue;  // a seek overtook what was just made
-        for (std::size_t done = 0; done < n;) {
-            const std::size_t tail = (head_ + count_) % capacity_;
-            const std::size_t part = std::min(n - done, capacity_ - tail);
-            std::memcpy(ring_.data() + 2 * tail, block + 2 * done, part * 2 * sizeof(float));
-            count_ += part;
-            done += part;
-        }
+        ring_.Write(block, n);
         synthFrame += static_cast<std::int64_t>(n);
         changed_.notify_all();
     }
@@ -188,19 +182,12 @@ std::size_t MidiAudio::Pull(float* out, std::size_t frames, bool mayWait) {
         return 0;
     if (mayWait) {
         changed_.wait_for(lock, std::chrono::seconds(10), [&] {
-            return quit_ || !running_ || (!seekPending_ && (count_ >= frames || done_));
+            return quit_ || !running_ || (!seekPending_ && (ring_.Count() >= frames || done_));
         });
         if (!running_)
             return 0;
     }
-    const std::size_t n = std::min(frames, count_);
-    for (std::size_t done = 0; done < n;) {
-        const std::size_t part = std::min(n - done, capacity_ - head_);
-        std::memcpy(out + 2 * done, ring_.data() + 2 * head_, part * 2 * sizeof(float));
-        head_ = (head_ + part) % capacity_;
-        done += part;
-    }
-    count_ -= n;
+    const std::size_t n = ring_.Read(out, frames);
     playFrame_ += static_cast<std::int64_t>(n);
     lock.unlock();
     changed_.notify_all();
@@ -232,8 +219,7 @@ void MidiAudio::Seek(std::int64_t ms) {
         ++generation_;
         seekPending_ = true;
         playFrame_ = std::clamp<std::int64_t>(ms * rate_ / 1000, 0, endFrame_);
-        head_ = 0;
-        count_ = 0;
+        ring_.Clear();
         done_ = false;
     }
     changed_.notify_all();
@@ -246,7 +232,7 @@ std::int64_t MidiAudio::PositionMs() const {
 
 bool MidiAudio::Ended() const {
     std::lock_guard lock(mutex_);
-    return done_ && count_ == 0 && !seekPending_;
+    return done_ && ring_.Count() == 0 && !seekPending_;
 }
 
 }  // namespace velmora::media

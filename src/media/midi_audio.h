@@ -12,6 +12,7 @@
 #include "base/memory_budget.h"
 #include "media/audio_track.h"
 #include "media/midi_length.h"
+#include "media/stereo_ring.h"
 
 namespace velmora::media {
 
@@ -39,7 +40,7 @@ class MidiAudio : public AudioTrack {
     // The song's length from its tempo map.
     std::int64_t SongLengthMs() const { return songMs_; }
     // Bytes of samples the ring holds at most.
-    std::size_t RingBytes() const { return ring_.size() * sizeof(float); }
+    std::size_t RingBytes() const { return ring_.Bytes(); }
 
     std::size_t Pull(float* out, std::size_t frames, bool mayWait) override;
     void Start() override;
@@ -67,10 +68,7 @@ class MidiAudio : public AudioTrack {
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<float> ring_;  // stereo frames
-    std::size_t capacity_ = 0;
-    std::size_t head_ = 0;
-    std::size_t count_ = 0;
+    StereoRing ring_;
     std::int64_t playFrame_ = 0;  // output frame of the next sample handed out
     bool wanted_ = false;         // played once: synthesis may begin
     bool seekPending_ = true;
