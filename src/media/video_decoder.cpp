@@ -25,6 +25,8 @@ struct TimedFrame {
     bool timeUnknown = false;  // no timestamp and nothing before it since the seek
 };
 
+// Pictures from this size decode on several threads.
+constexpr std::int64_t kThreadedPixels = 640 * 360;
 // Pictures above this decode without frame threads (about 4K).
 constexpr std::int64_t kFrameThreadPixels = 4096 * 2160;
 
@@ -385,8 +387,12 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::shared_ptr<MediaBytes> byt
     // Each frame thread holds a picture of its own: large pictures decode on slices only.
     const std::int64_t declaredPixels =
         std::int64_t{stream->codecpar->width} * std::max(stream->codecpar->height, 0);
+    // Threads pay off for large pictures only: starting them costs more than decoding a small
+    // movie's frames (about 6 ms an open for 4 frame threads).
     s.codec->thread_count =
-        static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        declaredPixels >= kThreadedPixels
+            ? static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u))
+            : 1;
     s.codec->thread_type =
         declaredPixels > kFrameThreadPixels ? FF_THREAD_SLICE : FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (avcodec_open2(s.codec, codec, nullptr) < 0) {
