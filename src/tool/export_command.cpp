@@ -13,7 +13,7 @@ extern "C" {
 }
 
 #include "platform/audio_output.h"
-#include "platform/audio_sink.h"
+#include "platform/capture_audio_sink.h"
 #include "tool/export_encoder.h"
 #include "tool/render_session.h"
 #include "tool/subcommands.h"
@@ -32,24 +32,6 @@ constexpr char kHelp[] =
     "arguments; a fatal condition exits with its own code after its message.\n";
 
 constexpr int kSampleRate = 48000;
-
-// Takes the mix block by block when the output is pumped, for the encoder.
-class CaptureSink : public platform::AudioSink {
-  public:
-    int SampleRate() const override { return kSampleRate; }
-    bool RealTime() const override { return false; }
-    bool Silent() const override { return true; }
-    std::string Describe() const override { return "the export's sound track"; }
-    bool Start(PullFunction) override { return true; }
-    void Stop() override {}
-    void Write(const float* stereo, std::size_t frames) override {
-        samples_.insert(samples_.end(), stereo, stereo + 2 * frames);
-    }
-    std::vector<float> Take() { return std::exchange(samples_, {}); }
-
-  private:
-    std::vector<float> samples_;
-};
 
 // The colours of the frames, from a first pass over them with a player of their own.
 std::string GatherPalette(const player::HeadlessPlayer::Options& options, const std::string& file,
@@ -108,8 +90,9 @@ int RunExport(const std::vector<std::string>& args) {
     }
 
     // The Work's sounds play into a capture that follows the frames, not into a device.
-    auto sink = std::make_unique<CaptureSink>();
-    CaptureSink* capture = sink.get();
+    auto sink =
+        std::make_unique<platform::CaptureAudioSink>(kSampleRate, true, "the export's sound track");
+    platform::CaptureAudioSink* capture = sink.get();
     auto output = std::make_unique<platform::AudioOutput>(std::move(sink));
     platform::AudioOutput* mix = output.get();
     platform::SetProcessAudioOutput(std::move(output));

@@ -4,14 +4,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/capture_audio_sink.h"
 #include "platform/linux/sdl_audio_sink.h"
 #include "platform/mixer_device.h"
-#include "platform/web/web_audio_sink.h"
 
 namespace velmora::platform {
 
 std::unique_ptr<AudioSink> OpenSdlAudioSink(int sampleRate, std::string&) {
-    return std::make_unique<WebAudioSink>(sampleRate);
+    return std::make_unique<CaptureAudioSink>(sampleRate, false, "Web Audio");
 }
 
 std::unique_ptr<MixerDevice> OpenAlsaMixerDevice() {

@@ -8,8 +8,9 @@
 #include <memory>
 
 #include "base/cp932.h"
+#include "package/work_package.h"
 #include "platform/audio_output.h"
-#include "platform/web/web_audio_sink.h"
+#include "platform/capture_audio_sink.h"
 #include "platform/web/web_media.h"
 #include "player/headless_player.h"
 
@@ -20,10 +21,13 @@ using emscripten::val;
 
 constexpr int kSampleRate = 48000;
 
-WebAudioSink& ProcessSink() {
-    static WebAudioSink* sink = [] {
-        auto made = std::make_unique<WebAudioSink>(kSampleRate);
-        WebAudioSink* raw = made.get();
+// The page's Web Audio graph as the output device. The worker that runs the engine cannot reach
+// an audio context, so the output is pumped with each frame's time and the page schedules the
+// blocks it is handed; the mixer and its volume arithmetic are the desktop's.
+CaptureAudioSink& ProcessSink() {
+    static CaptureAudioSink* sink = [] {
+        auto made = std::make_unique<CaptureAudioSink>(kSampleRate, false, "Web Audio");
+        CaptureAudioSink* raw = made.get();
         SetProcessAudioOutput(std::make_unique<AudioOutput>(std::move(made)));
         return raw;
     }();
