@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
 .PHONY: all deps configure build run check check-sanitize check-tsan bench fuzz fuzz-long deb check-package clean \
-        web serve-web check-web
+        web serve-web check-web bench-web
 
 all: build
 
@@ -86,6 +86,10 @@ serve-web:
 # The page in headless Chromium against velmora-tool render of the same frames.
 check-web: web
 	@web/scripts/check-web $(BUILD)
+
+# Frame time and extraction in headless Chromium against the native build, and the site's size.
+bench-web: web
+	@web/scripts/bench-web $(BUILD)
 
 clean:
 	@rm -rf $(BUILD)

@@ -187,6 +187,20 @@ val RefusedMedia() {
     return refused;
 }
 
+// Extracts a Work's package into `workFolder` on one thread, as an open does before it loads;
+// 0 when its table file is ready (the benchmark times this against the native build).
+int ExtractWork(const std::string& path, const std::string& workFolder) {
+    package::PackageSettings settings;
+    settings.programPath = "velmora";
+    settings.workFolder = workFolder;
+    settings.threads = 1;
+    auto prepared = package::PrepareTableFile(path, settings);
+    if (auto* fatal = std::get_if<base::Fatal>(&prepared)) {
+        return fatal->exitCode == 0 ? 1 : fatal->exitCode;
+    }
+    return std::get<package::PreparedTableFile>(prepared).code;
+}
+
 int SampleRate() {
     return kSampleRate;
 }
@@ -210,6 +224,7 @@ EMSCRIPTEN_BINDINGS(velmora) {
     emscripten::function("provideSound", &ProvideSoundSamples);
     emscripten::function("sampleRate", &SampleRate);
     emscripten::function("refusedMedia", &RefusedMedia);
+    emscripten::function("extractWork", &ExtractWork);
 }
 
 }  // namespace velmora::platform::web
