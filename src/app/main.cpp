@@ -28,8 +28,7 @@ int main(int argc, char** argv) {
         std::fputs(text.toLocal8Bit().constData(), stdout);
         return 0;
     }
-    // Before Qt starts its threads, so that they all leave the termination signals to the
-    // clean-up's own thread.
+    // Temporary files go with the process when it is ended by a signal.
     velmora::base::TerminationCleanup::Install();
     velmora::base::PurgeLeftoverTempFiles();
     QApplication application(argc, argv);

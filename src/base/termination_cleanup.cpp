@@ -1,8 +1,10 @@
 #include "base/termination_cleanup.h"
 
-#include <pthread.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <map>
 #include <mutex>
@@ -27,29 +29,29 @@ Registry& TheRegistry() {
     return registry;
 }
 
-sigset_t TerminationSignals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGHUP);
-    return signals;
+int wakePipe[2] = {-1, -1};
+
+// The handler only passes the signal on to the clean-up thread, which is free to take locks and
+// remove folders; the process's signal mask stays as it was, so programs it starts inherit
+// nothing unusual.
+void PassOn(int signal) {
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    (void)!write(wakePipe[1], &byte, 1);
+    errno = saved;
 }
 
-[[noreturn]] void WaitAndEnd(sigset_t signals) {
-    int signal = 0;
-    while (sigwait(&signals, &signal) != 0) {
+[[noreturn]] void WaitAndEnd() {
+    unsigned char byte = 0;
+    while (read(wakePipe[0], &byte, 1) != 1) {
     }
+    const int signal = byte;
     TerminationCleanup::RemoveAllNow();
-    // Ended by the signal itself: unblocked in this thread only, with its default action.
+    // Ended by the signal itself, with its default action, so the parent sees how it ended.
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
-    sigset_t one;
-    sigemptyset(&one);
-    sigaddset(&one, signal);
-    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
     raise(signal);
     _exit(128 + signal);
 }
@@ -86,9 +88,17 @@ TerminationCleanup::Registration TerminationCleanup::RemoveOnSignal(const fs::pa
 void TerminationCleanup::Install() {
     static std::once_flag installed;
     std::call_once(installed, [] {
-        sigset_t signals = TerminationSignals();
-        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-        std::thread(WaitAndEnd, signals).detach();
+        if (pipe2(wakePipe, O_CLOEXEC) != 0) {
+            return;
+        }
+        std::thread(WaitAndEnd).detach();
+        struct sigaction action {};
+        action.sa_handler = PassOn;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            sigaction(signal, &action, nullptr);
+        }
     });
 }
 

@@ -31,9 +31,8 @@ class TerminationCleanup {
     // is ended by one of the signals while the registration lives.
     static Registration RemoveOnSignal(const std::filesystem::path& path, bool wholeFolder = false);
 
-    // Call first thing in main, before any thread starts: the three signals are blocked in this
-    // thread and so in every thread made later, and one thread of its own waits for them and does
-    // the clean-up outside a signal handler. Calling it again does nothing.
+    // Call first thing in main. The handlers of the three signals only wake a thread of its own,
+    // which does the clean-up outside the handler. Calling it again does nothing.
     static void Install();
 
     // The clean-up itself, for a front end that ends the process on its own (a grace timer).

@@ -306,6 +306,13 @@ bool EndedBySignal(int signal, const std::function<void()>& body) {
     if (child == 0) {
         close(ready[0]);
         TerminationCleanup::Install();
+        // Programs this one starts must stay stoppable: the clean-up blocks no signal.
+        sigset_t blocked;
+        sigprocmask(SIG_BLOCK, nullptr, &blocked);
+        if (sigismember(&blocked, SIGTERM) || sigismember(&blocked, SIGINT) ||
+            sigismember(&blocked, SIGHUP)) {
+            _exit(3);
+        }
         body();
         char byte = 1;
         (void)!write(ready[1], &byte, 1);
