@@ -347,3 +347,26 @@ TEST_F(ToolTest, MessagesSayWhatTheInputIs) {
 
 }  // namespace
 }  // namespace velmora::package
+
+namespace velmora::package {
+namespace {
+
+// What a killed run left in the private folder goes at the start of the next tool run; a path
+// the list names outside the folder is never deleted.
+TEST_F(ToolTest, AToolRunPurgesWhatAKilledRunLeft) {
+    const fs::path work = dir_ / "work";
+    fs::path leftover = work / "big.pdh.0badf00d";
+    fs::path outside = dir_ / "mine.txt";
+    WriteFileBytes(leftover, ToBytes("partial cache"));
+    WriteFileBytes(outside, ToBytes("the user's"));
+    WriteFileBytes(work / "Quillondef.fil",
+                   ToBytes(leftover.string() + "\n" + outside.string() + "\n"));
+    fs::path sav = Write("w.sav", EncodeTableFile(WorkTables(SampleWork())));
+    Result r = Tool({"check", sav.string()});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_EQ(FileText(outside), "the user's");
+}
+
+}  // namespace
+}  // namespace velmora::package
