@@ -2,11 +2,60 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QSplitter>
+#include <QTreeView>
 
 #include "player/stored_settings.h"
 
 namespace velmora::app {
+
+namespace {
+
+// The kinds in the dialog's type column, which the toolkit's translation leaves in English.
+class JapaneseFileTypes final : public QFileIconProvider {
+  public:
+    QString type(const QFileInfo& info) const override { return FileTypeText(info); }
+};
+
+// Every column wide enough for what it shows, the names taking what is left; the places beside
+// them wide enough for their names.
+void LayOutColumns(QFileDialog& dialog) {
+    constexpr int kWidth = 880;
+    constexpr int kHeight = 540;
+    constexpr int kPlacesWidth = 200;
+    dialog.resize(kWidth, kHeight);
+    if (auto* details = dialog.findChild<QTreeView*>("treeView")) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column) {
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
+    }
+    if (auto* splitter = dialog.findChild<QSplitter*>("splitter")) {
+        splitter->setSizes({kPlacesWidth, kWidth - kPlacesWidth});
+    }
+}
+
+}  // namespace
+
+QString FileTypeText(const QFileInfo& info) {
+    if (info.isRoot()) {
+        return QString::fromUtf8("ドライブ");
+    }
+    if (info.isDir()) {
+        return QString::fromUtf8("フォルダー");
+    }
+    if (info.isSymLink() && !info.exists()) {
+        return QString::fromUtf8("ショートカット");
+    }
+    const QString suffix = info.suffix();
+    return suffix.isEmpty() ? QString::fromUtf8("ファイル")
+                            : suffix.toUpper() + QString::fromUtf8(" ファイル");
+}
 
 OpenDialogStart ComputeOpenDialogStart(const QString& rememberedFolder, const QString& fileName,
                                        const QString& defaultPath,
@@ -61,8 +110,10 @@ bool ShowOpenFileDialog(QWidget* owner, player::StoredSettings& settings, const 
         ComputeOpenDialogStart(remembered, fileName, defaultPath,
                                [](const QString& folder) { return QDir(folder).exists(); });
 
+    JapaneseFileTypes fileTypes;
     QFileDialog dialog(owner, title);
     dialog.setObjectName("OpenFileDialog");
+    dialog.setIconProvider(&fileTypes);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::ReadOnly, false);
@@ -79,6 +130,7 @@ bool ShowOpenFileDialog(QWidget* owner, player::StoredSettings& settings, const 
     if (!start.presetFile.isEmpty()) {
         dialog.selectFile(start.presetFile);
     }
+    LayOutColumns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return false;
     }

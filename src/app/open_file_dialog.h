@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 
+class QFileInfo;
 class QWidget;
 
 namespace velmora::player {
@@ -27,6 +28,10 @@ OpenDialogStart ComputeOpenDialogStart(const QString& rememberedFolder, const QS
 
 // "text|pattern|text|pattern||" as the desktop's file dialog takes it: "text (p1 p2)" entries.
 QStringList FilterToNameFilters(const QString& filter);
+
+// The type column's text for a file or folder, in Japanese: "フォルダー", "ドライブ", "SPV
+// ファイル".
+QString FileTypeText(const QFileInfo& info);
 
 // The folder part of a chosen file, separator kept ("/w/a.spv" gives "/w/").
 QString FolderOfFile(const QString& path);

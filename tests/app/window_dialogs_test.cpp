@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -12,6 +14,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include "app/main_frame.h"
 #include "app/splash_window.h"
@@ -118,10 +121,12 @@ class WindowDialogsTest : public QObject {
         graphic->exec(frame->mapToGlobal(QPoint(180, 20)));
 
         QStringList about;
+        int aboutWidth = 0;
         test::WhenModal([&](QWidget* modal) {
             QTest::qWait(100);
             about = LabelTexts(modal);
             about << modal->windowTitle();
+            aboutWidth = modal->width();
             Keep(modal, "about-box");
             qobject_cast<QDialog*>(modal)->accept();
             return true;
@@ -130,6 +135,11 @@ class WindowDialogsTest : public QObject {
         QVERIFY(about.contains("Velmora Version " VELMORA_VERSION));
         QVERIFY(about.contains("Quillon用プレイヤー"));
         QVERIFY(about.contains("Velmoraのﾊﾞｰｼﾞｮﾝ情報"));
+        // The box is wide enough for its title beside the title bar's buttons.
+        QVERIFY2(aboutWidth > QFontMetrics(QApplication::font())
+                                      .horizontalAdvance(QString("Velmoraのﾊﾞｰｼﾞｮﾝ情報")) +
+                                  100,
+                 qPrintable(QString::number(aboutWidth)));
 
         QStringList settings;
         test::WhenModal([&](QWidget* modal) {
@@ -145,14 +155,40 @@ class WindowDialogsTest : public QObject {
 
         QString openTitle;
         QStringList openFilters;
+        // A folder with a subfolder and a Work in it, so that each column has something to show.
+        const QString shown = test::FreshFolder("open-dialog-folder");
+        QDir(shown).mkdir("Works of a long folder name");
+        test::WriteBmp(shown + "/picture.bmp", 4, 4, 0x123456);
+        QStringList types;
+        QStringList cutTexts;
         test::WhenModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             if (dialog == nullptr) {
                 return false;
             }
-            QTest::qWait(300);
+            dialog->setDirectory(shown);
+            QTest::qWait(600);
             openTitle = dialog->windowTitle();
             openFilters = dialog->nameFilters();
+            auto* details = dialog->findChild<QTreeView*>("treeView");
+            if (details != nullptr) {
+                const QAbstractItemModel* model = details->model();
+                const QModelIndex root = details->rootIndex();
+                for (int row = 0; row < model->rowCount(root); ++row) {
+                    for (int column = 0; column < model->columnCount(root); ++column) {
+                        const QString text = model->index(row, column, root).data().toString();
+                        if (column == 2) {
+                            types << text;
+                        }
+                        // A text elided by its column would be shorter than the column needs.
+                        const int needed = details->fontMetrics().horizontalAdvance(text);
+                        if (!details->isColumnHidden(column) &&
+                            details->columnWidth(column) < needed) {
+                            cutTexts << text;
+                        }
+                    }
+                }
+            }
             Keep(modal, "open-dialog");
             dialog->reject();
             return true;
@@ -162,6 +198,10 @@ class WindowDialogsTest : public QObject {
         QTest::keyClick(frame->View(), Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(openTitle, QString("Velmora Open"));
         QCOMPARE(openFilters.size(), 5);
+        // The type column speaks Japanese too, and nothing in the list is cut off.
+        QVERIFY2(types.contains("フォルダー"), qPrintable(types.join(", ")));
+        QVERIFY2(types.contains("BMP ファイル"), qPrintable(types.join(", ")));
+        QVERIFY2(cutTexts.isEmpty(), qPrintable(cutTexts.join(", ")));
 
         QString osTitle;
         test::WhenModal([&](QWidget* modal) {
