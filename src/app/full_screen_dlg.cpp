@@ -61,11 +61,12 @@ void CFullScreenDlg::paintEvent(QPaintEvent*) {
     // 0x00RRGGBB rows are a Format_RGB32 image over the same pixels, no copy.
     const QImage image(reinterpret_cast<const uchar*>(pixels_), bufferWidth_, bufferHeight_,
                        bufferWidth_ * 4, QImage::Format_RGB32);
-    const QSize fitted = image.size().scaled(size(), Qt::KeepAspectRatio);
-    const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
-                       fitted);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(target, image);
+    const player::LayoutRect r = player::LayoutFullScreenFrame(
+        width(), height(), bufferWidth_, bufferHeight_,
+        player::FullScreenZoom(scaling_, width(), height(), bufferWidth_, bufferHeight_));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform,
+                          scaling_ == player::ScreenScaling::Smooth);
+    painter.drawImage(QRect(r.x, r.y, r.width, r.height), image);
 }
 
 void CFullScreenDlg::mousePressEvent(QMouseEvent* event) {

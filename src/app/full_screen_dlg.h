@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "player/presentation_layout.h"
+
 namespace velmora::app {
 
 class CVelmoraView;
@@ -20,6 +22,9 @@ class CFullScreenDlg : public QWidget {
     // While set, losing the focus does not end full screen (the window is being set up).
     void SetSettingUp(bool on) { settingUp_ = on; }
     bool SettingUp() const { return settingUp_; }
+    // How the buffer is enlarged onto the screen.
+    void SetScaling(player::ScreenScaling scaling) { scaling_ = scaling; }
+    player::ScreenScaling Scaling() const { return scaling_; }
     // The display's visible buffer (0x00RRGGBB rows, width * 4 bytes apart), or none.
     void SetBuffer(const std::uint32_t* pixels, int width, int height);
     // Shows the front surface as it is now.
@@ -44,6 +49,7 @@ class CFullScreenDlg : public QWidget {
     int bufferWidth_ = 0;
     int bufferHeight_ = 0;
     bool settingUp_ = false;
+    player::ScreenScaling scaling_ = player::ScreenScaling::Nearest;
     bool ending_ = false;
 };
 

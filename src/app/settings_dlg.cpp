@@ -1,6 +1,7 @@
 #include "app/settings_dlg.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -59,6 +60,18 @@ CSettingsDlg::CSettingsDlg(PlayerCore& core, player::StoredSettings& settings, Q
     grid->addWidget(new QLabel(QString::fromUtf8("ms"), group), 1, 2);
     grid->addWidget(new QLabel(QString::fromUtf8("(1000ms=1秒)"), group), 1, 3);
 
+    // How full screen and the screen saver enlarge the picture, in ScreenScaling order.
+    auto* scalingGroup =
+        new QGroupBox(QString::fromUtf8("フルスクリーン・スクリーンセーバの拡大"), this);
+    scalingBox_ = new QComboBox(scalingGroup);
+    scalingBox_->setObjectName("FullScreenScaling");
+    scalingBox_->addItem(QString::fromUtf8("そのまま拡大(ドットを保つ)"));
+    scalingBox_->addItem(QString::fromUtf8("整数倍だけに拡大"));
+    scalingBox_->addItem(QString::fromUtf8("なめらかに拡大"));
+    scalingBox_->setCurrentIndex(static_cast<int>(settings_.FullScreenScaling()));
+    auto* scalingLayout = new QVBoxLayout(scalingGroup);
+    scalingLayout->addWidget(scalingBox_);
+
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(QString::fromUtf8("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
     buttons->addButton(QString::fromUtf8("ｷｬﾝｾﾙ"), QDialogButtonBox::RejectRole);
@@ -68,6 +81,7 @@ CSettingsDlg::CSettingsDlg(PlayerCore& core, player::StoredSettings& settings, Q
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(loopBox_);
     layout->addWidget(group);
+    layout->addWidget(scalingGroup);
     layout->addWidget(buttons);
     setFixedSize(sizeHint());
 
@@ -98,6 +112,7 @@ void CSettingsDlg::accept() {
     settings_.SetPlayLoopFlag(loop);
     settings_.SetGraphicFilesSubFolder(includeSubfolders);
     core_.SetIncludeSubfolders(includeSubfolders);
+    settings_.SetFullScreenScaling(static_cast<player::ScreenScaling>(scalingBox_->currentIndex()));
     QDialog::accept();
 }
 

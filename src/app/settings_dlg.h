@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 
 namespace velmora::player {
@@ -46,6 +47,7 @@ class CSettingsDlg : public QDialog {
     QCheckBox* loopBox_;
     QCheckBox* subfolderBox_;
     QLineEdit* frameTimeField_;
+    QComboBox* scalingBox_;
 };
 
 }  // namespace velmora::app

@@ -22,6 +22,7 @@
 #include "app/player_core.h"
 #include "app/qimage_draw_context.h"
 #include "base/path.h"
+#include "player/presentation_layout.h"
 #include "player/view_commands.h"
 #include "player/view_zoom.h"
 
@@ -326,7 +327,7 @@ void CVelmoraView::DrawFrame(QImage& target) {
     }
     QImageDrawContext context(target);
     int r = core_.Tick(&context, scrollOrigin.x(), scrollOrigin.y(), clientSize.width(),
-                       clientSize.height(), state.zoom, tickAdvance != 0);
+                       clientSize.height(), PresentationZoom(), tickAdvance != 0);
     if (r == 100) {
         if (ctrlDlg_ != nullptr) {
             ctrlDlg_->SetSliderRange(state.firstFrame, state.lastFrame);
@@ -335,7 +336,7 @@ void CVelmoraView::DrawFrame(QImage& target) {
         }
         LayoutScrollBars();
         core_.Tick(&context, scrollOrigin.x(), scrollOrigin.y(), clientSize.width(),
-                   clientSize.height(), state.zoom, false);
+                   clientSize.height(), PresentationZoom(), false);
         if (setTitle_) {
             // Titled as an opened file is: its base name.
             setTitle_(QString::fromStdString(base::SplitPosixPath(core_.FirstItemName()).baseName));
@@ -349,6 +350,20 @@ void CVelmoraView::DrawFrame(QImage& target) {
     if (auto fatal = core_.TakePendingFatal()) {
         EndWithFatal(window(), *fatal);
     }
+}
+
+double CVelmoraView::PresentationZoom() const {
+    const auto& state = core_.State();
+    const MediaKind kind = core_.Kind();
+    if (fullScreenDlg == nullptr || !state.fullScreen ||
+        (kind != MediaKind::Picture && kind != MediaKind::Movie)) {
+        return state.zoom;
+    }
+    // A single picture or movie fills the screen as a Work does; a Work's own mode is scaled by
+    // the full-screen window.
+    const QSize screenSize = fullScreenDlg->ScreenSize();
+    return player::FullScreenZoom(fullScreenDlg->Scaling(), screenSize.width(), screenSize.height(),
+                                  state.contentWidth, state.contentHeight);
 }
 
 void CVelmoraView::DrawEmptyState(QPainter& painter) {

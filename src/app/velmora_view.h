@@ -84,6 +84,8 @@ class CVelmoraView : public QAbstractScrollArea {
   private:
     void DrawFrame(QImage& target);
     void DrawEmptyState(QPainter& painter);
+    // The zoom the frame is presented at: the view's, or on the full screen what fills it.
+    double PresentationZoom() const;
     void AfterZoom();
     void StartPlaybackTimer();
     void KillPlaybackTimer();

@@ -8,6 +8,7 @@
 #include "app/message_box.h"
 #include "app/player_core.h"
 #include "app/velmora_view.h"
+#include "player/stored_settings.h"
 
 namespace velmora::app {
 
@@ -43,6 +44,10 @@ void CVelmoraView::FullScreenOn() {
     const bool wasPlaying = isPlaying == 1;
     delete fullScreenDlg;
     fullScreenDlg = new CFullScreenDlg(this);
+    const player::ScreenScaling scaling =
+        settings_ != nullptr ? settings_->FullScreenScaling() : player::ScreenScaling::Nearest;
+    fullScreenDlg->SetScaling(scaling);
+    core_.Engine().Presenter().SetScaling(scaling);
     fullScreenDlg->SetSettingUp(true);
     fullScreenDlg->ShowOnScreenOf(window());
 

@@ -1,6 +1,7 @@
 #include "player/frame_presenter.h"
 
 #include "player/presentation_layout.h"
+#include "player/smooth_stretch.h"
 
 namespace velmora::player {
 
@@ -56,14 +57,24 @@ void FramePresenter::PresentWindow(render::CSurface& canvas, render::CDrawContex
     }
 }
 
+void FramePresenter::DrawScaled(render::CSurface& canvas, render::CSurface& screen,
+                                const LayoutRect& r) {
+    if (scaling_ == ScreenScaling::Smooth &&
+        (r.width != canvas.Width() || r.height != canvas.Height())) {
+        DrawSmoothStretch(canvas, screen, r);
+        return;
+    }
+    canvas.DrawSurface(screen, {r.x, r.y, r.width, r.height},
+                       {0, 0, canvas.Width(), canvas.Height()});
+}
+
 void FramePresenter::PresentFullScreen(render::CSurface& canvas, double zoom) {
     render::CSurface& screen = back_ ? *back_ : *front_;
     LayoutRect r = LayoutFullScreenFrame(screen.Width(), screen.Height(), canvas.Width(),
                                          canvas.Height(), zoom);
-    render::Rect whole{0, 0, canvas.Width(), canvas.Height()};
     if (back_) {
         back_->FillColour(0);
-        canvas.DrawSurface(*back_, {r.x, r.y, r.width, r.height}, whole);
+        DrawScaled(canvas, *back_, r);
         back_->DrawSurface(*front_, {0, 0, front_->Width(), front_->Height()},
                            {0, 0, back_->Width(), back_->Height()});
         return;
@@ -73,7 +84,7 @@ void FramePresenter::PresentFullScreen(render::CSurface& canvas, double zoom) {
     }
     lastFullScreenWidth_ = r.width;
     lastFullScreenHeight_ = r.height;
-    canvas.DrawSurface(*front_, {r.x, r.y, r.width, r.height}, whole);
+    DrawScaled(canvas, *front_, r);
 }
 
 }  // namespace velmora::player

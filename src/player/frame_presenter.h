@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "player/presentation_layout.h"
 #include "render/draw_context.h"
 #include "render/surface.h"
 
@@ -26,6 +27,8 @@ class FramePresenter {
 
     // The window background shown around content smaller than the view (a raw pixel value).
     void SetWindowColour(uint32_t pixel) { windowColour_ = pixel; }
+    // How the canvas is enlarged on the full screen (the zoom itself is the caller's).
+    void SetScaling(ScreenScaling scaling) { scaling_ = scaling; }
 
     // Copies the canvas to the current target. In a window, `target` receives viewWidth x
     // viewHeight pixels from the back surface's origin (nothing is copied without a target).
@@ -36,6 +39,7 @@ class FramePresenter {
     void PresentWindow(render::CSurface& canvas, render::CDrawContext* target, int32_t originX,
                        int32_t originY, int32_t viewWidth, int32_t viewHeight, double zoom);
     void PresentFullScreen(render::CSurface& canvas, double zoom);
+    void DrawScaled(render::CSurface& canvas, render::CSurface& screen, const LayoutRect& r);
 
     static constexpr int32_t kNoFrameYet = 1048576;
 
@@ -43,6 +47,7 @@ class FramePresenter {
     render::CSurface* front_ = nullptr;
     render::CSurface* back_ = nullptr;
     uint32_t windowColour_ = 0x00FFFFFF;
+    ScreenScaling scaling_ = ScreenScaling::Nearest;
     // Size of the previous full-screen frame drawn without a back surface: the screen is cleared
     // only when it changes, so a steady Work is not cleared on every frame.
     int32_t lastFullScreenWidth_ = kNoFrameYet;

@@ -1,5 +1,6 @@
 #include "player/presentation_layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -48,6 +49,21 @@ WindowLayout LayoutWindowFrame(int32_t contentWidth, int32_t contentHeight, int3
     layout.destination.width = sw;
     layout.destination.height = sh;
     return layout;
+}
+
+double FullScreenZoom(ScreenScaling scaling, int32_t screenWidth, int32_t screenHeight,
+                      int32_t canvasWidth, int32_t canvasHeight) {
+    if (canvasWidth <= 0 || canvasHeight <= 0 || screenWidth <= 0 || screenHeight <= 0) {
+        return 1.0;
+    }
+    if (scaling == ScreenScaling::WholeMultiples) {
+        const int32_t multiple = std::min(screenWidth / canvasWidth, screenHeight / canvasHeight);
+        if (multiple >= 1) {
+            return multiple;
+        }
+    }
+    // The half pixel keeps the truncation in the layout from losing the last column or row.
+    return std::max((screenWidth + 0.5) / canvasWidth, (screenHeight + 0.5) / canvasHeight);
 }
 
 LayoutRect LayoutFullScreenFrame(int32_t screenWidth, int32_t screenHeight, int32_t canvasWidth,

@@ -29,4 +29,16 @@ WindowLayout LayoutWindowFrame(int32_t contentWidth, int32_t contentHeight, int3
 LayoutRect LayoutFullScreenFrame(int32_t screenWidth, int32_t screenHeight, int32_t canvasWidth,
                                  int32_t canvasHeight, double zoom);
 
+// How a canvas is enlarged onto a full screen (and into a screen saver's window): by repeating
+// pixels to any size that fits, by whole multiples only (every pixel the same size, with a
+// border where the screen is not a multiple), or smoothly (interpolated).
+enum class ScreenScaling : int32_t { Nearest = 0, WholeMultiples = 1, Smooth = 2 };
+
+// The zoom to hand LayoutFullScreenFrame so that the canvas is as large as the screen allows,
+// keeping its proportions: a little more than the screen on both axes, which the layout then
+// shrinks to fit exactly (so no truncation loses the last row). With WholeMultiples the largest
+// whole multiple that fits; a canvas larger than the screen still shrinks to fit.
+double FullScreenZoom(ScreenScaling scaling, int32_t screenWidth, int32_t screenHeight,
+                      int32_t canvasWidth, int32_t canvasHeight);
+
 }  // namespace velmora::player

@@ -19,6 +19,17 @@ std::string RecentName(int index) {
 
 }  // namespace
 
+ScreenScaling ScreenScalingFromSetting(std::optional<int32_t> stored) {
+    switch (stored.value_or(0)) {
+        case static_cast<int32_t>(ScreenScaling::WholeMultiples):
+            return ScreenScaling::WholeMultiples;
+        case static_cast<int32_t>(ScreenScaling::Smooth):
+            return ScreenScaling::Smooth;
+        default:
+            return ScreenScaling::Nearest;
+    }
+}
+
 std::optional<ScreenPoint> RestoredCtrlDlgPosition(const CtrlDlgRect& rect, int screenWidth,
                                                    int screenHeight) {
     for (int v : {rect.left, rect.top, rect.right, rect.bottom}) {
@@ -63,6 +74,13 @@ bool StoredSettings::GraphicFilesSubFolder() const {
 }
 void StoredSettings::SetGraphicFilesSubFolder(bool on) {
     WriteFlag(setting::kGraphicFilesSubFolder, on);
+}
+
+ScreenScaling StoredSettings::FullScreenScaling() const {
+    return ScreenScalingFromSetting(store_.ReadInt(setting::kSection, setting::kFullScreenScaling));
+}
+void StoredSettings::SetFullScreenScaling(ScreenScaling scaling) {
+    store_.WriteInt(setting::kSection, setting::kFullScreenScaling, static_cast<int32_t>(scaling));
 }
 
 bool StoredSettings::StatusBarView() const {

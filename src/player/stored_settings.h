@@ -1,5 +1,7 @@
 #pragma once
 
+#include "player/presentation_layout.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +30,8 @@ inline constexpr std::string_view kCtrlDialogOptionFlag = "CtrlDialogOptionFlag"
 inline constexpr std::string_view kCtrlDlgRectPrefix = "QV CCtrlDlg Rect";
 inline constexpr std::string_view kCVelmoraDocFiles = "CVelmoraDocFiles";
 inline constexpr std::string_view kPreviewPages = "PreviewPages";
+// How full screen and the screen saver enlarge a canvas (a ScreenScaling value).
+inline constexpr std::string_view kFullScreenScaling = "FullScreenScaling";
 
 inline constexpr uint32_t kDefaultGraphicFrameTime = 1000;
 inline constexpr int kAbsentRectValue = -5000;
@@ -52,6 +56,9 @@ struct ScreenPoint {
 // The position at which the control bar reappears, or nothing when it keeps its default place:
 // a value is missing, the stored corner lies within 30 pixels of the screen's right or bottom
 // edge (or beyond), or the stored size is below 30 pixels either way.
+// The stored "FullScreenScaling" value as a scaling: Nearest when absent or unknown.
+ScreenScaling ScreenScalingFromSetting(std::optional<int32_t> stored);
+
 std::optional<ScreenPoint> RestoredCtrlDlgPosition(const CtrlDlgRect& rect, int screenWidth,
                                                    int screenHeight);
 
@@ -66,6 +73,9 @@ class StoredSettings {
     void SetPlayLoopFlag(bool on);
     bool GraphicFilesSubFolder() const;
     void SetGraphicFilesSubFolder(bool on);
+    // Nearest unless a known other way was stored.
+    ScreenScaling FullScreenScaling() const;
+    void SetFullScreenScaling(ScreenScaling scaling);
     bool StatusBarView() const;
     void SetStatusBarView(bool shown);
     bool CtrlDlgView() const;

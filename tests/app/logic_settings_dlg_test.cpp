@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -43,6 +44,29 @@ class SettingsDlgTest : public QObject {
         QCOMPARE(input.accepted, accepted);
         QCOMPARE(input.value, value);
         QCOMPARE(input.message, message);
+    }
+
+    // The full-screen scaling shows what is stored and stores what is chosen; cancel keeps it.
+    void fullScreenScalingIsChosenInTheDialog() {
+        platform::MemorySettingsStore store;
+        player::StoredSettings settings(store);
+        settings.SetFullScreenScaling(player::ScreenScaling::WholeMultiples);
+        app::PlayerCore core;
+        {
+            app::CSettingsDlg dialog(core, settings, nullptr);
+            auto* choice = dialog.findChild<QComboBox*>("FullScreenScaling");
+            QVERIFY(choice != nullptr);
+            QCOMPARE(choice->count(), 3);
+            QCOMPARE(choice->currentIndex(), 1);
+            choice->setCurrentIndex(2);
+            dialog.reject();
+        }
+        QCOMPARE(settings.FullScreenScaling(), player::ScreenScaling::WholeMultiples);
+        app::CSettingsDlg dialog(core, settings, nullptr);
+        dialog.findChild<QComboBox*>("FullScreenScaling")->setCurrentIndex(2);
+        dialog.accept();
+        QCOMPARE(settings.FullScreenScaling(), player::ScreenScaling::Smooth);
+        QCOMPARE(store.ReadInt("Settings", "FullScreenScaling"), std::optional<int32_t>(2));
     }
 
     void okStoresAndRefusalKeepsTheDialogOpen() {

@@ -184,7 +184,7 @@ class WindowPlayerTest : public QObject {
 
     void pictureStaysLoadedInFullScreen() {
         const QString folder = test::FreshFolder("full-picture");
-        const QString picture = test::WriteBmp(folder + "/red.bmp", 320, 240, 0xFF0000);
+        const QString picture = test::WriteBmp(folder + "/red.bmp", 320, 160, 0xFF0000);
         app::CVelmoraApp application;
         QVERIFY(application.InitInstance({"velmora", "-Embedding", picture}));
         app::CMainFrame* frame = application.MainFrame();
@@ -196,19 +196,42 @@ class WindowPlayerTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(full));
         QCOMPARE(application.Core().Kind(), loader::MediaKind::Picture);
         QTest::qWait(300);
-        // The picture fills the middle of the screen at zoom 1, on black.
-        const QImage screen = full->screen()->grabWindow(0).toImage();
-        const QPoint centre = screen.rect().center();
-        QVERIFY(Near(screen.pixel(centre), qRgb(255, 0, 0)));
-        QVERIFY(Near(screen.pixel(centre.x() - 150, centre.y()), qRgb(255, 0, 0)));
-        QVERIFY(Near(screen.pixel(centre.x() - 170, centre.y()), qRgb(0, 0, 0)));
-        QVERIFY(Near(screen.pixel(3, 3), qRgb(0, 0, 0)));
+        // Scaled to fit as a Work is: 320 x 160 on 1024 x 768 is limited by the width, 3.2
+        // times, so 1024 x 512 from y = 384 - 256, on black above and below.
+        QImage screen = full->screen()->grabWindow(0).toImage();
+        Keep(screen, "full-screen-picture");
+        QVERIFY(Near(screen.pixel(screen.rect().center()), qRgb(255, 0, 0)));
+        QVERIFY(Near(screen.pixel(2, 384), qRgb(255, 0, 0)));
+        QVERIFY(Near(screen.pixel(1021, 130), qRgb(255, 0, 0)));
+        QVERIFY(Near(screen.pixel(1021, 637), qRgb(255, 0, 0)));
+        QVERIFY(Near(screen.pixel(3, 125), qRgb(0, 0, 0)));
+        QVERIFY(Near(screen.pixel(3, 642), qRgb(0, 0, 0)));
         QTest::keyClick(full, Qt::Key_Escape);
         QTRY_VERIFY(frame->View()->FullScreenWindow() == nullptr);
         QCOMPARE(application.Core().Kind(), loader::MediaKind::Picture);
         QTest::qWait(200);
         const QImage window = GrabOnScreen(frame->View()->viewport());
         QVERIFY(Near(window.pixel(window.rect().center()), qRgb(255, 0, 0)));
+
+        // Whole multiples only: 3 times, 960 x 480 from (32, 144), with a black border.
+        application.Settings().SetFullScreenScaling(player::ScreenScaling::WholeMultiples);
+        QTest::keyClick(frame->View(), Qt::Key_F);
+        full = frame->View()->FullScreenWindow();
+        QVERIFY(full != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(full));
+        QTest::qWait(300);
+        screen = full->screen()->grabWindow(0).toImage();
+        Keep(screen, "full-screen-picture-whole-multiples");
+        QVERIFY(Near(screen.pixel(screen.rect().center()), qRgb(255, 0, 0)));
+        QVERIFY(Near(screen.pixel(34, 146), qRgb(255, 0, 0)));
+        QVERIFY(Near(screen.pixel(989, 621), qRgb(255, 0, 0)));
+        QVERIFY(Near(screen.pixel(29, 384), qRgb(0, 0, 0)));
+        QVERIFY(Near(screen.pixel(994, 384), qRgb(0, 0, 0)));
+        QVERIFY(Near(screen.pixel(512, 141), qRgb(0, 0, 0)));
+        QVERIFY(Near(screen.pixel(512, 626), qRgb(0, 0, 0)));
+        QTest::keyClick(full, Qt::Key_Escape);
+        QTRY_VERIFY(frame->View()->FullScreenWindow() == nullptr);
+        application.Settings().SetFullScreenScaling(player::ScreenScaling::Nearest);
     }
 
     void commandLinePictureUsesTheBuiltInTimeUntilPlay() {

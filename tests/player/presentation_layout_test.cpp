@@ -57,3 +57,45 @@ TEST(PresentationLayout, FullScreenShrinksToFitKeepingProportions) {
 
 }  // namespace
 }  // namespace velmora::player
+
+namespace velmora::player {
+namespace {
+
+// The zoom for each scaling, laid out by the full-screen rule: the rectangle the canvas gets.
+TEST(PresentationLayout, FullScreenScalingFillsOrKeepsWholeMultiples) {
+    struct Case {
+        ScreenScaling scaling;
+        int32_t screenW, screenH, canvasW, canvasH;
+        LayoutRect expected;
+    };
+    const Case cases[] = {
+        // As large as fits, keeping proportions: 160 x 120 on 1600 x 1000 is limited by the
+        // height, 1000 / 120, so 1333 x 1000 in the middle (at half the screen less half of it).
+        {ScreenScaling::Nearest, 1600, 1000, 160, 120, {1600 / 2 - 1333 / 2, 0, 1333, 1000}},
+        {ScreenScaling::Smooth, 1600, 1000, 160, 120, {1600 / 2 - 1333 / 2, 0, 1333, 1000}},
+        // Exactly a multiple: the whole screen.
+        {ScreenScaling::Nearest, 1024, 768, 320, 240, {0, 0, 1024, 768}},
+        {ScreenScaling::Nearest, 1920, 1080, 640, 480, {240, 0, 1440, 1080}},
+        // Whole multiples: the largest that fits, 8 x for 160 x 120 on 1600 x 1000
+        // (1000 / 120 = 8.33), 1280 x 960 with a border all round.
+        {ScreenScaling::WholeMultiples, 1600, 1000, 160, 120, {160, 20, 1280, 960}},
+        {ScreenScaling::WholeMultiples, 1024, 768, 320, 240, {32, 24, 960, 720}},
+        {ScreenScaling::WholeMultiples, 1920, 1080, 640, 480, {320, 60, 1280, 960}},
+        // A canvas larger than the screen shrinks to fit whatever the scaling.
+        {ScreenScaling::WholeMultiples, 800, 600, 1024, 768, {0, 0, 800, 600}},
+        {ScreenScaling::Nearest, 800, 600, 1024, 768, {0, 0, 800, 600}},
+    };
+    for (const Case& c : cases) {
+        const double zoom = FullScreenZoom(c.scaling, c.screenW, c.screenH, c.canvasW, c.canvasH);
+        EXPECT_EQ(LayoutFullScreenFrame(c.screenW, c.screenH, c.canvasW, c.canvasH, zoom),
+                  c.expected)
+            << static_cast<int>(c.scaling) << ": " << c.canvasW << " x " << c.canvasH << " on "
+            << c.screenW << " x " << c.screenH;
+    }
+    // Nothing to scale: zoom 1.
+    EXPECT_EQ(FullScreenZoom(ScreenScaling::Nearest, 1600, 1000, 0, 120), 1.0);
+    EXPECT_EQ(FullScreenZoom(ScreenScaling::WholeMultiples, 0, 0, 160, 120), 1.0);
+}
+
+}  // namespace
+}  // namespace velmora::player

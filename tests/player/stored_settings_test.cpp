@@ -111,3 +111,27 @@ TEST(StoredSettings, RecentFilesKeepSevenMostRecentFirst) {
 
 }  // namespace
 }  // namespace velmora::player
+
+namespace velmora::player {
+namespace {
+
+TEST(StoredSettings, FullScreenScalingIsStoredByNumberAndNearestByDefault) {
+    platform::MemorySettingsStore store;
+    StoredSettings settings(store);
+    EXPECT_EQ(settings.FullScreenScaling(), ScreenScaling::Nearest);
+    EXPECT_EQ(store.Size(), 0u);
+    for (const ScreenScaling scaling :
+         {ScreenScaling::WholeMultiples, ScreenScaling::Smooth, ScreenScaling::Nearest}) {
+        settings.SetFullScreenScaling(scaling);
+        EXPECT_EQ(store.ReadInt("Settings", "FullScreenScaling"), static_cast<int32_t>(scaling));
+        EXPECT_EQ(settings.FullScreenScaling(), scaling);
+    }
+    // A value this version does not know (a later one wrote it, or a hand edit) is the default.
+    for (const int32_t unknown : {3, -1, 1000}) {
+        store.WriteInt("Settings", "FullScreenScaling", unknown);
+        EXPECT_EQ(settings.FullScreenScaling(), ScreenScaling::Nearest) << unknown;
+    }
+}
+
+}  // namespace
+}  // namespace velmora::player

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "player/presentation_layout.h"
+
 #include <string>
 #include <vector>
 
@@ -23,6 +25,8 @@ struct SaverOptions {
     // the one argument that is not a switch). Empty: the folder from the settings.
     std::string works;
     bool help = false;
+    // From the settings: how the canvas is enlarged into the window.
+    player::ScreenScaling scaling = player::ScreenScaling::Nearest;
     std::string error;  // non-empty: the command line cannot be used (the message says why)
 };
 

@@ -17,6 +17,7 @@
 #include "platform/linux/x11_window_target.h"
 #include "player/headless_options.h"
 #include "player/playback_engine.h"
+#include "player/presentation_layout.h"
 #include "render/display_mode_list.h"
 #include "render/surface.h"
 
@@ -25,19 +26,6 @@ namespace velmora::app::screensaver {
 namespace {
 
 enum class PassEnd { Stopped, WindowGone, Finished, Failed };
-
-// The zoom at which the engine's full-screen rule fills the window: the canvas is made at least
-// as large as the window on both axes, and the rule then shrinks it, keeping its proportions,
-// until it fits. A Work made for a 640 x 480 screen so fills a monitor, as it filled the screen
-// it was made for, and a small preview window still shows all of it.
-double FillZoom(int32_t windowWidth, int32_t windowHeight, int32_t canvasWidth,
-                int32_t canvasHeight) {
-    if (canvasWidth <= 0 || canvasHeight <= 0) {
-        return 1.0;
-    }
-    // The half pixel keeps the truncation in the rule from losing the last column or row.
-    return std::max((windowWidth + 0.5) / canvasWidth, (windowHeight + 0.5) / canvasHeight);
-}
 
 class SaverRun {
   public:
@@ -48,6 +36,7 @@ class SaverRun {
         }
         modes_.Sort();
         engine_.loadSettings.modes = &modes_;
+        engine_.Presenter().SetScaling(options.scaling);
         AttachFrameBuffer();
     }
 
@@ -129,8 +118,12 @@ class SaverRun {
                 return *end;
             }
             const player::PlaybackState& state = engine_.state;
+            // As large as the window allows, keeping the proportions: a Work made for a 640 x 480
+            // screen so fills a monitor, as it filled the screen it was made for, and a small
+            // preview window still shows all of it.
             const double zoom =
-                FillZoom(front_.Width(), front_.Height(), state.contentWidth, state.contentHeight);
+                player::FullScreenZoom(options_.scaling, front_.Width(), front_.Height(),
+                                       state.contentWidth, state.contentHeight);
             if (engine_.Tick(nullptr, 0, 0, front_.Width(), front_.Height(), zoom, true) != 0) {
                 // Nothing could be drawn: on the first frame the Work is unusable, later the
                 // next Work takes over.

@@ -57,7 +57,11 @@ int RunScreenSaverCommand(int argc, char** argv, const platform::SettingsStore* 
     InstallStopSignals();
     base::PurgeLeftoverTempFiles();
     const std::vector<std::string> arguments(argv + 2, argv + argc);
-    const SaverOptions options = ParseSaverOptions(arguments, std::getenv("XSCREENSAVER_WINDOW"));
+    SaverOptions options = ParseSaverOptions(arguments, std::getenv("XSCREENSAVER_WINDOW"));
+    if (settings != nullptr) {
+        options.scaling = player::ScreenScalingFromSetting(
+            settings->ReadInt(player::setting::kSection, player::setting::kFullScreenScaling));
+    }
     if (options.help) {
         std::fputs(SaverUsage(), stdout);
         return 0;
