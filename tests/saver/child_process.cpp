@@ -1,5 +1,8 @@
 #include "child_process.h"
 
+#include <fstream>
+#include <string>
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -48,6 +51,17 @@ ChildProcess::~ChildProcess() {
         int status = 0;
         waitpid(pid_, &status, 0);
     }
+}
+
+bool ChildProcess::Handles(int signal) const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+            const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+            return ((caught >> (signal - 1)) & 1u) != 0;
+        }
+    }
+    return false;
 }
 
 bool ChildProcess::Running() {

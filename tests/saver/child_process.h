@@ -20,6 +20,9 @@ class ChildProcess {
 
     bool Started() const { return pid_ > 0; }
     bool Running();
+    // Whether the program has set a handler of its own for `signal` (read from /proc): the
+    // moment from which a signal tests its handling rather than the process's start-up.
+    bool Handles(int signal) const;
     void Signal(int signal);
     // Waits up to `milliseconds` for the end; true and the wait status when it ended.
     bool WaitForExit(int milliseconds, int& status);

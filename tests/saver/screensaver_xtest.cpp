@@ -155,6 +155,11 @@ TEST_F(ScreenSaverTest, StopsWithinASecondEvenWhileAWorkLoads) {
     ChildProcess hack(VELMORA_SAVER_PROGRAM, {"--screensaver", crowded.string()},
                       Environment({"XSCREENSAVER_WINDOW=" + window.HexId()}));
     ASSERT_TRUE(hack.Started());
+    // Past its start-up (which a loaded machine can make slow), into the load.
+    for (int wait = 0; wait < 200 && hack.Running() && !hack.Handles(SIGTERM); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_TRUE(hack.Handles(SIGTERM)) << "the screen saver never took SIGTERM";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ExpectStopsOnSigterm(hack);
 }
