@@ -220,10 +220,7 @@ class DocTest : public QObject {
         d.frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d.frame));
         const QString folder = test::FreshFolder("nothing-before");
-        QFile broken(folder + "/clip.avi");
-        QVERIFY(broken.open(QIODevice::WriteOnly));
-        broken.write(QByteArray(4096, '\x5a'));
-        broken.close();
+        WriteShape(folder + "/clip.avi", "garbage");
         test::ModalCloser closer;
         QVERIFY(!d.doc.OpenDocumentFile(folder + "/clip.avi"));
         QVERIFY(closer.seen());

@@ -62,6 +62,17 @@ bool ShownAndActive(QWidget* window) {
     return QTest::qWaitForWindowActive(window);
 }
 
+// F in the view, then the full-screen window once it is on screen and drawn; null if it is not.
+app::CFullScreenDlg* EnterFullScreen(app::CMainFrame* frame) {
+    QTest::keyClick(frame->View(), Qt::Key_F);
+    app::CFullScreenDlg* full = frame->View()->FullScreenWindow();
+    if (full == nullptr || !QTest::qWaitForWindowExposed(full)) {
+        return nullptr;
+    }
+    QTest::qWait(300);
+    return full;
+}
+
 }  // namespace
 
 class WindowPlayerTest : public QObject {
@@ -190,12 +201,9 @@ class WindowPlayerTest : public QObject {
         app::CMainFrame* frame = application.MainFrame();
         QVERIFY(ShownAndActive(frame));
         QTest::qWait(200);
-        QTest::keyClick(frame->View(), Qt::Key_F);
-        app::CFullScreenDlg* full = frame->View()->FullScreenWindow();
+        app::CFullScreenDlg* full = EnterFullScreen(frame);
         QVERIFY(full != nullptr);
-        QVERIFY(QTest::qWaitForWindowExposed(full));
         QCOMPARE(application.Core().Kind(), loader::MediaKind::Picture);
-        QTest::qWait(300);
         // Scaled to fit as a Work is: 320 x 160 on 1024 x 768 is limited by the width, 3.2
         // times, so 1024 x 512 from y = 384 - 256, on black above and below.
         QImage screen = full->screen()->grabWindow(0).toImage();
@@ -215,11 +223,8 @@ class WindowPlayerTest : public QObject {
 
         // Whole multiples only: 3 times, 960 x 480 from (32, 144), with a black border.
         application.Settings().SetFullScreenScaling(player::ScreenScaling::WholeMultiples);
-        QTest::keyClick(frame->View(), Qt::Key_F);
-        full = frame->View()->FullScreenWindow();
+        full = EnterFullScreen(frame);
         QVERIFY(full != nullptr);
-        QVERIFY(QTest::qWaitForWindowExposed(full));
-        QTest::qWait(300);
         screen = full->screen()->grabWindow(0).toImage();
         Keep(screen, "full-screen-picture-whole-multiples");
         QVERIFY(Near(screen.pixel(screen.rect().center()), qRgb(255, 0, 0)));

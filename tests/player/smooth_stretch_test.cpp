@@ -16,6 +16,17 @@ std::unique_ptr<render::CSurface> Surface(int32_t w, int32_t h, uint32_t fill) {
     return surface;
 }
 
+bool AllPixelsAre(const render::CSurface& surface, uint32_t pixel) {
+    for (int32_t y = 0; y < surface.Height(); ++y) {
+        for (int32_t x = 0; x < surface.Width(); ++x) {
+            if (surface.GetPixel(x, y) != pixel) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // The interpolation rule for one channel of a two-pixel source (a, b): the pixel centre of
 // destination d maps to source (d + 0.5) * 2 / destination - 0.5, clamped to the first and last
 // centre; the pixel there and the next one (b, as there are two) are mixed by the fraction, in
@@ -64,11 +75,7 @@ TEST(SmoothStretch, ChannelsMixApartAndOneColourStaysThatColour) {
     auto flat = Surface(3, 3, 0x00336699);
     auto big = Surface(17, 11, 0);
     DrawSmoothStretch(*flat, *big, {0, 0, 17, 11});
-    for (int32_t y = 0; y < 11; ++y) {
-        for (int32_t x = 0; x < 17; ++x) {
-            ASSERT_EQ(big->GetPixel(x, y), 0x00336699u) << x << "," << y;
-        }
-    }
+    EXPECT_TRUE(AllPixelsAre(*big, 0x00336699u));
 }
 
 TEST(SmoothStretch, ClipsToTheTargetAndIgnoresEmptyRectangles) {
@@ -82,11 +89,7 @@ TEST(SmoothStretch, ClipsToTheTargetAndIgnoresEmptyRectangles) {
     DrawSmoothStretch(*source, *untouched, {2, 2, 0, 5});
     DrawSmoothStretch(*source, *untouched, {20, 20, 5, 5});
     DrawSmoothStretch(*source, *untouched, {-10, 2, 5, 5});
-    for (int32_t y = 0; y < 8; ++y) {
-        for (int32_t x = 0; x < 8; ++x) {
-            ASSERT_EQ(untouched->GetPixel(x, y), 0x00000001u);
-        }
-    }
+    EXPECT_TRUE(AllPixelsAre(*untouched, 0x00000001u));
 }
 
 }  // namespace
