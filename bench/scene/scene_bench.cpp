@@ -1,5 +1,7 @@
 // Per-frame cost of the timeline: EvaluateFrame on every track, then DrawTracks, for a scene of
 // 200 tracks whose key scripts have 40 lines, as a share of a 50 ms frame (20 frames per second).
+// Beside it, in the same run: one track of a million key lines against one of 40 lines, and one
+// object of 10,000 random copies on a full-screen canvas against clearing that canvas.
 
 #include <benchmark/benchmark.h>
 
@@ -90,6 +92,104 @@ struct Scene {
     void Draw() { scene::CKeyTrack::DrawTracks(canvas, tracks, 320, 240, 1.0); }
 };
 
+// One picture object with one track on a canvas of the given size.
+struct OneTrack {
+    scene::SceneContext context;
+    std::unique_ptr<scene::CSceneObject> object;
+    scene::TrackList tracks;
+    render::CSurface canvas;
+    base::CRandom random{1};
+    int frame = 1;
+
+    OneTrack(int width, int height, int picture, const std::string& settings,
+             const std::string& script, int frames) {
+        context.contentWidth = width;
+        context.contentHeight = height;
+        context.msPerFrame = 50;
+        context.lastFrame = frames;
+        context.random = &random;
+        canvas.CreateBlank(width, height, 32);
+        object = std::make_unique<scene::CSceneObject>(context);
+        if (object->LoadFromRecord(1, "o", render::testing::SolidBmp(picture, picture, 0x00406080),
+                                   "bmp", settings) != 0) {
+            std::fprintf(stderr, "the benchmark's picture does not load\n");
+            std::abort();
+        }
+        scene::WorldObjectRecord record;
+        record.objectName = "o";
+        record.scriptText = script;
+        tracks.push_back(std::make_unique<scene::CKeyTrack>(context));
+        tracks.back()->Load(record, object.get());
+        tracks.back()->SetRunning(true);
+    }
+    void Frame(bool draw) {
+        tracks[0]->EvaluateFrame(frame, true);
+        if (draw)
+            scene::CKeyTrack::DrawTracks(canvas, tracks, context.contentWidth / 2,
+                                         context.contentHeight / 2, 1.0);
+        frame = frame % (context.lastFrame - 1) + 1;
+    }
+};
+
+// A key line every frame, a million of them, each showing and moving the object.
+std::string LongScript(int keys) {
+    std::string script;
+    for (int k = 0; k < keys; ++k) {
+        package::KeyCommands key;
+        key.frame = k;
+        key.show = true;
+        key.move = {static_cast<double>(k % 200), static_cast<double>(k % 100)};
+        script += package::VisualKeyLine(key);
+    }
+    return script;
+}
+
+void BM_OneTrackOf40Keys(benchmark::State& state) {
+    static OneTrack track(640, 480, 24, "GraphicMoveType0,", Script(3), kKeys * kFramesPerKey);
+    for (auto _ : state) {
+        track.Frame(false);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_OneTrackOf40Keys)->Unit(benchmark::kMicrosecond);
+
+void BM_OneTrackOfAMillionKeys(benchmark::State& state) {
+    static OneTrack track(640, 480, 24, "GraphicMoveType0,", LongScript(1'000'000), 1'000'000);
+    // From the middle of the script on, where a walk from the first line costs the most.
+    track.frame = std::max(track.frame, 500'000);
+    for (auto _ : state) {
+        track.Frame(false);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_OneTrackOfAMillionKeys)->Unit(benchmark::kMicrosecond);
+
+OneTrack& TenThousandMovers() {
+    static OneTrack track(1280, 1024, 160,
+                          "GraphicMoveType2,RMType1,RML100,RMB300,RMTL-1,RMTB-1,RMNITEMS10000",
+                          "key(0,hide)\r\nkey(1,show,move(0,0))\r\nkey(100000,show)\r\n", 100000);
+    return track;
+}
+
+void BM_TenThousandMoversFrame(benchmark::State& state) {
+    OneTrack& track = TenThousandMovers();
+    for (auto _ : state) {
+        track.canvas.FillColour(0);
+        track.Frame(true);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TenThousandMoversFrame)->Unit(benchmark::kMillisecond);
+
+void BM_ClearFullScreenCanvas(benchmark::State& state) {
+    OneTrack& track = TenThousandMovers();
+    for (auto _ : state) {
+        track.canvas.FillColour(0);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ClearFullScreenCanvas)->Unit(benchmark::kMillisecond);
+
 Scene& SharedScene() {
     static Scene scene;
     return scene;
@@ -157,9 +257,24 @@ int main(int argc, char** argv) {
         "frame of 200 tracks: evaluation %.4f, evaluation + drawing %.4f, canvas clear %.4f "
         "of a 50 ms frame\n",
         evaluate, whole, clear);
-    const bool met = evaluate >= 0 && evaluate <= 0.02;
-    std::printf("goal scene-evaluate-frame: %.4f (target <= 0.02) %s\n", evaluate,
-                met ? "met" : "missed");
+    auto goal = [](const char* name, double value, double target) {
+        const bool met = value >= 0 && value <= target;
+        std::printf("goal %s: %.4f (target <= %.2f) %s\n", name, value, target,
+                    met ? "met" : "missed");
+    };
+    goal("scene-evaluate-frame", evaluate, 0.02);
+    const double shortTrack = share("BM_OneTrackOf40Keys");
+    const double longTrack = share("BM_OneTrackOfAMillionKeys");
+    const double movers = share("BM_TenThousandMoversFrame");
+    const double fullClear = share("BM_ClearFullScreenCanvas");
+    std::printf(
+        "one track: 40 keys %.6f, a million keys %.6f; 10,000 movers on 1280 x 1024 "
+        "%.4f, its canvas clear %.4f of a 50 ms frame\n",
+        shortTrack, longTrack, movers, fullClear);
+    // A million keys may cost what a few dozen more halvings of the key list cost, not a walk.
+    goal("million-key-track-frame", shortTrack > 0 ? longTrack / shortTrack : -1, 10.0);
+    // However many copies, a frame paints the canvas a bounded number of times.
+    goal("ten-thousand-movers-frame", fullClear > 0 ? movers / fullClear : -1, 40.0);
     benchmark::Shutdown();
     return 0;
 }

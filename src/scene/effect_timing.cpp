@@ -10,10 +10,9 @@ EffectState EvaluateEffect(const KeyTable& keys, int32_t current, int32_t frame,
                            double msPerFrame) {
     // Values found on later lines carry over to earlier Effect1 lines until both are non-zero.
     Effect1Values found;
-    int32_t k = current;
-    for (; k >= 0; --k) {
-        if (!ReadEffect1(keys.Line(k), found))
-            continue;
+    int32_t k = keys.LastEffectLineUpTo(current);
+    for (; k >= 0; k = keys.LastEffectLineUpTo(k - 1)) {
+        ReadEffect1(keys.Line(k), found);
         if (found.type != 0 && found.time != 0)
             break;
     }

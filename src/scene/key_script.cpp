@@ -90,8 +90,13 @@ void KeyTable::Parse(std::string_view text) {
     }
     keyCount = static_cast<int32_t>(keyLines.size());
     frameCeiling.resize(keyFrames.size());
-    for (size_t k = 0; k < keyFrames.size(); ++k)
+    lastEffectLine.resize(keyFrames.size());
+    for (size_t k = 0; k < keyFrames.size(); ++k) {
         frameCeiling[k] = k == 0 ? keyFrames[k] : std::max(frameCeiling[k - 1], keyFrames[k]);
+        lastEffectLine[k] = HasKeyCommand(keyLines[k], KeyCommand::Effect1)
+                                ? static_cast<int32_t>(k)
+                                : (k == 0 ? -1 : lastEffectLine[k - 1]);
+    }
 }
 
 int32_t KeyTable::LinesUpTo(int32_t frame) const {

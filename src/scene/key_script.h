@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ struct KeyTable {
     // The greatest frame of the lines up to each one: the first line whose frame exceeds a frame
     // is found by halving even in a script whose frames do not ascend.
     std::vector<int32_t> frameCeiling;
+    // The last line up to each one that holds an Effect1 command, -1 when none does: the search
+    // for the effect in force passes over the lines without one at once.
+    std::vector<int32_t> lastEffectLine;
 
     // Replaces the table with the lines of `text` (cp932). Never fails.
     void Parse(std::string_view text);
@@ -26,6 +30,13 @@ struct KeyTable {
     int32_t LinesUpTo(int32_t frame) const;
     // The interpolation target of line `index`, or kNoKey. Two-line scripts never interpolate.
     int32_t NextKeyIndex(int32_t index) const;
+
+    // The last line at or before `index` that holds an Effect1 command; -1 when none does.
+    int32_t LastEffectLineUpTo(int32_t index) const {
+        return index < 0 || lastEffectLine.empty()
+                   ? -1
+                   : lastEffectLine[static_cast<size_t>(std::min(index, keyCount - 1))];
+    }
 
     std::string_view Line(int32_t index) const { return keyLines[static_cast<size_t>(index)]; }
     int32_t Frame(int32_t index) const { return keyFrames[static_cast<size_t>(index)]; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "scene/copy_budget.h"
 #include "scene/effect_timing.h"
 #include "scene/truncate.h"
 
@@ -36,6 +37,7 @@ void CKeyTrack::Load(const WorldObjectRecord& record, CSceneObject* object) {
 void CKeyTrack::ParseKeyScript(std::string_view scriptTextToSplit) {
     scriptText.assign(scriptTextToSplit);
     keys.Parse(scriptText);
+    replay_ = MediaReplay{};
     if (motion)
         motion->SetKeys(&keys);
 }
@@ -342,22 +344,40 @@ void CKeyTrack::DrawContent(render::CSurface& canvas, int32_t centreX, int32_t c
     if (clock)
         clock->Refresh(context_->now());
     const double sx = scale * magX, sy = scale * magY;
-    for (int32_t j = 0; j < copies; ++j) {
+    auto destinationOf = [&](int32_t j, render::Rect& destination) {
         double px = 0, py = 0;
         if (motion)
             motion->CopyPosition(j, px, py);
         // A path between infinite positions has no place to draw at (inf - inf).
         if (std::isnan(px) || std::isnan(py))
-            continue;
+            return false;
         // A "move" or "mftion" to an absurd value (1e300, inf) must not overflow the edges; such
         // a rectangle is cut to a far one that covers the canvas the same way.
         const int64_t left = int64_t{Trunc32(source.x * sx + px - W * sx * 0.5)} + centreX;
         const int64_t top = int64_t{Trunc32(source.y * sy + py - H * sy * 0.5)} + centreY;
         const int64_t right = left + Trunc32(source.w * sx);
         const int64_t bottom = top + Trunc32(source.h * sy);
-        const render::Rect destination{ClampFar(left), ClampFar(top),
-                                       ClampFar(right) - ClampFar(left),
-                                       ClampFar(bottom) - ClampFar(top)};
+        destination = render::Rect{ClampFar(left), ClampFar(top), ClampFar(right) - ClampFar(left),
+                                   ClampFar(bottom) - ClampFar(top)};
+        return true;
+    };
+    // Many copies paint at most a bounded number of canvases a frame: the topmost ones.
+    int32_t firstCopy = 0;
+    if (copies > 1) {
+        std::vector<int64_t> areas(static_cast<size_t>(copies), 0);
+        for (int32_t j = 0; j < copies; ++j) {
+            render::Rect destination;
+            if (destinationOf(j, destination))
+                areas[static_cast<size_t>(j)] =
+                    AreaOnCanvas(destination, canvas.Width(), canvas.Height());
+        }
+        firstCopy = static_cast<int32_t>(FirstCopyWithinBudget(
+            areas, kCopyCanvasesPerFrame * int64_t{canvas.Width()} * canvas.Height()));
+    }
+    for (int32_t j = firstCopy; j < copies; ++j) {
+        render::Rect destination;
+        if (!destinationOf(j, destination))
+            continue;
         if (picture) {
             picture->DrawSurface(canvas, destination, source, transparent, 0,
                                  evaluatedFrame - shownOrStartFrame, opacity, effectType,

@@ -114,6 +114,20 @@ class CKeyTrack {
     void DrawContent(render::CSurface& canvas, int32_t centreX, int32_t centreY, double scale);
     void ApplyMediaCommands();
 
+    // The media state after replaying the key lines up to `upTo`, so that consecutive frames
+    // replay only the lines they add (a script of a million keys must not be walked per frame).
+    struct MediaReplay {
+        int32_t upTo = -1;
+        double msPerFrame = 0;
+        int32_t shownOrStartFrame = -1;
+        int32_t commandPosition = -1;
+        uint8_t mediaCommand = kNoCommand;
+        uint8_t loopCommand = 0;
+        uint32_t mediaFlags = 0;
+        int32_t pauseFrame = 0;
+    };
+    MediaReplay replay_;
+
     const SceneContext* context_;
 };
 

@@ -5,25 +5,37 @@
 
 namespace velmora::scene {
 
-// The media state is rebuilt on every call by replaying the key lines up to the current one.
+// The media state is rebuilt on every call by replaying the key lines up to the current one;
+// the state after the lines replayed for an earlier frame is taken up where it stopped.
 void CKeyTrack::EvaluateMedia(int32_t a) {
     const double msPerFrame = context_->msPerFrame;
-    shownOrStartFrame = -1;
-    mediaPosition = -1;
-    commandPosition = -1;
-    mediaCommand = kNoCommand;
-    loopCommand = 0;
-    mediaFlags = 0;
-    pauseFrame = 0;
     const int32_t length = movie ? movie->Length() : sound ? sound->Length() : 0;
     const int32_t current = keys.keyCount > 0 ? keys.FindKeyIndex(a) : -1;
+    mediaPosition = -1;
+    int32_t from = 0;
+    if (replay_.upTo >= 0 && replay_.upTo <= current && replay_.msPerFrame == msPerFrame) {
+        shownOrStartFrame = replay_.shownOrStartFrame;
+        commandPosition = replay_.commandPosition;
+        mediaCommand = replay_.mediaCommand;
+        loopCommand = replay_.loopCommand;
+        mediaFlags = replay_.mediaFlags;
+        pauseFrame = replay_.pauseFrame;
+        from = replay_.upTo + 1;
+    } else {
+        shownOrStartFrame = -1;
+        commandPosition = -1;
+        mediaCommand = kNoCommand;
+        loopCommand = 0;
+        mediaFlags = 0;
+        pauseFrame = 0;
+    }
 
     auto stop = [&] {
         mediaFlags &= ~(kPlaying | kPaused);
         shownOrStartFrame = -1;
         pauseFrame = 0;
     };
-    for (int32_t k = 0; k <= current; ++k) {
+    for (int32_t k = from; k <= current; ++k) {
         const std::string_view line = keys.Line(k);
         if (line.find(',') == std::string_view::npos)
             continue;
@@ -58,6 +70,9 @@ void CKeyTrack::EvaluateMedia(int32_t a) {
             pauseFrame = fk;
         }
     }
+
+    replay_ = MediaReplay{current,      msPerFrame,  shownOrStartFrame, commandPosition,
+                          mediaCommand, loopCommand, mediaFlags,        pauseFrame};
 
     if ((mediaFlags & kPlaying) && !(mediaFlags & kPaused)) {
         const int64_t elapsed = int64_t{a} - shownOrStartFrame;

@@ -146,6 +146,37 @@ TEST(KeyTrackMedia, VolumeRampOverUnevenSpans) {
     }
 }
 
+TEST(KeyTrackMedia, TheStateOfAFrameDoesNotDependOnTheFramesBefore) {
+    // The replay of the key lines is taken up from the last frame evaluated; whatever the order
+    // of the frames, each must give what a fresh track gives for it alone (the volume and the
+    // balance are the exception the rule makes: a line without them keeps the last ones).
+    const std::string script =
+        "key(0)\r\nkey(3,loop,play,volume(-300))\r\nkey(9,pouse)\r\nkey(14,play)\r\n"
+        "key(20,loopstop,volume(-100))\r\nkey(26,stop)\r\nkey(31,play)\r\nkey(40)\r\n";
+    const std::vector<std::vector<int>> orders = {
+        {0, 1, 2, 3, 4, 8, 9, 10, 13, 14, 15, 19, 20, 21, 25, 26, 27, 31, 32, 39, 40, 60},
+        {60, 40, 31, 26, 20, 14, 9, 3, 0},
+        {14, 3, 26, 9, 31, 20, 40, 0, 15, 27, 10, 60, 8},
+    };
+    for (const auto& order : orders) {
+        SoundScene scene(2000);
+        CKeyTrack* track = scene.Track(script);
+        for (int frame : order) {
+            SoundScene freshScene(2000);
+            CKeyTrack* fresh = freshScene.Track(script);
+            fresh->EvaluateFrame(frame, false);
+            track->EvaluateFrame(frame, false);
+            EXPECT_EQ(track->mediaCommand, fresh->mediaCommand) << frame;
+            EXPECT_EQ(track->loopCommand, fresh->loopCommand) << frame;
+            EXPECT_EQ(track->mediaFlags, fresh->mediaFlags) << frame;
+            EXPECT_EQ(track->shownOrStartFrame, fresh->shownOrStartFrame) << frame;
+            EXPECT_EQ(track->mediaPosition, fresh->mediaPosition) << frame;
+            EXPECT_EQ(track->commandPosition, fresh->commandPosition) << frame;
+            EXPECT_EQ(track->pauseFrame, fresh->pauseFrame) << frame;
+        }
+    }
+}
+
 TEST(KeyTrackMedia, CommandsReachThePlayer) {
     SoundScene scene(100000);
     scene.Track("key(0)\r\nkey(2,loop,play)\r\nkey(50,loopstop,stop)\r\n");
