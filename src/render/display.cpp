@@ -28,8 +28,6 @@ std::int32_t CDisplay::Report(std::int32_t code) {
 
 std::int32_t CDisplay::EnterFullScreen(std::int32_t width, std::int32_t height, std::int32_t bits,
                                        bool withBack) {
-    // The scratch surfaces belong to the old mode.
-    CSurface::ReleaseScratchSurfaces();
     fullScreenWidth = width;
     fullScreenHeight = height;
     fullScreenBits = bits;

@@ -17,9 +17,14 @@ namespace velmora::render {
 
 namespace {
 
-// The scratch surfaces shared by every surface of the process; they live from draw to draw and
-// only grow, so a translucent object's per-frame blend allocates nothing.
-int liveSurfaces = 0;
+// One axis of an effect tile: destination start and length, source start and length; the
+// columns are worked out once for all rows.
+struct EffectSpan {
+    std::int64_t dst;
+    std::int64_t dstLen;
+    std::int64_t src;
+    std::int64_t srcLen;
+};
 
 // Cuts the destination to 0 ... limit. The source loses trunc(cut / scale) at the same side, or
 // at the opposite side on a mirrored axis, so the visible part shows what the unclipped copy would.
@@ -135,11 +140,6 @@ VELMORA_VECTOR_CLONES void BlendRow(std::uint32_t* __restrict target,
     }
 }
 
-std::vector<std::int32_t>& ColumnMap() {
-    static std::vector<std::int32_t> columns;
-    return columns;
-}
-
 }  // namespace
 
 class CSurface::SurfaceContext final : public CDrawContext {
@@ -160,35 +160,28 @@ class CSurface::SurfaceContext final : public CDrawContext {
     CSurface& surface;
 };
 
+// What the draws onto one surface reuse from draw to draw; it only grows, so a translucent
+// object's per-frame blend or an effect's cells allocate nothing once the first frame is drawn.
 struct CSurface::Scratch {
-    CSurface mirrorScratch{ScratchTag{}};
-    CSurface blendStage{ScratchTag{}};
-    CSurface blendResult{ScratchTag{}};
+    CSurface mirror;
+    CSurface blendStage;
+    CSurface blendResult;
+    std::vector<std::int32_t> columns;  // of a scaled copy
+    RowSampler sampler;
+    std::vector<EffectSpan> effectColumns;
 };
 
-CSurface::CSurface() {
-    ++liveSurfaces;
-}
-
-CSurface::CSurface(ScratchTag) : scratch(true) {}
+CSurface::CSurface() = default;
 
 CSurface::~CSurface() {
     ReleaseSurface();
-    if (!scratch && --liveSurfaces == 0) {
-        ReleaseScratchSurfaces();
-    }
 }
 
-void CSurface::ReleaseScratchSurfaces() {
-    delete scratchSurfaces;
-    scratchSurfaces = nullptr;
-}
-
-CSurface::Scratch* CSurface::SharedScratch() {
-    if (scratchSurfaces == nullptr) {
-        scratchSurfaces = new (std::nothrow) Scratch;
+CSurface::Scratch* CSurface::ScratchSpace() {
+    if (scratchSpace == nullptr) {
+        scratchSpace.reset(new (std::nothrow) Scratch);
     }
-    return scratchSurfaces;
+    return scratchSpace.get();
 }
 
 std::int32_t CSurface::CreateBlank(std::int32_t width, std::int32_t height,
@@ -320,7 +313,7 @@ std::int32_t CSurface::DrawSurface(CSurface& target, const Rect& destination, co
     Rect d = destination;
     Rect s = source;
     if (d.w < 0 || d.h < 0) {
-        from = MirrorToScratch(d, s);
+        from = MirrorToScratch(target, d, s);
         if (from == nullptr) {
             return Finish(result != 0 ? result : surface_result::kScratchNotMade);
         }
@@ -391,7 +384,11 @@ std::int32_t CSurface::CopyRect(CSurface& target, const Rect& destination, const
         return Finish(surface_result::kDone);
     }
 
-    std::vector<std::int32_t>& columns = ColumnMap();
+    Scratch* space = target.ScratchSpace();
+    if (space == nullptr) {
+        return Finish(surface_result::kScratchNotMade);
+    }
+    std::vector<std::int32_t>& columns = space->columns;
     columns.resize(static_cast<std::size_t>(w));
     // SourceIndex(ax, i) column by column, stepped without a division per column.
     const std::int64_t whole = sw / w;
@@ -408,10 +405,10 @@ std::int32_t CSurface::CopyRect(CSurface& target, const Rect& destination, const
             ++offset;
         }
     }
-    static RowSampler sampler;
+    RowSampler& sampler = space->sampler;
     sampler.Prepare(columns.data(), w, Width());
     // Drawing a surface scaled onto itself samples a copy of it.
-    CSurface copy(ScratchTag{});
+    CSurface copy;
     const CSurface* from = this;
     if (&target == this) {
         if (!copy.GrowTo(Width(), Height())) {
@@ -442,15 +439,15 @@ std::int32_t CSurface::CopyRect(CSurface& target, const Rect& destination, const
     return Finish(surface_result::kDone);
 }
 
-CSurface* CSurface::MirrorToScratch(Rect& destination, const Rect& source) {
-    Scratch* shared = SharedScratch();
+CSurface* CSurface::MirrorToScratch(CSurface& target, Rect& destination, const Rect& source) {
+    Scratch* space = target.ScratchSpace();
     const std::int32_t w = std::abs(source.w);
     const std::int32_t h = std::abs(source.h);
-    if (shared == nullptr || !shared->mirrorScratch.GrowTo(w, h)) {
+    if (space == nullptr || !space->mirror.GrowTo(w, h)) {
         result = surface_result::kScratchNotMade;
         return nullptr;
     }
-    CSurface& mirror = shared->mirrorScratch;
+    CSurface& mirror = space->mirror;
     // Parts of the source rectangle outside this surface come out black rather than stale.
     if (source.x < 0 || source.y < 0 || source.x + w > Width() || source.y + h > Height() ||
         source.w < 0 || source.h < 0) {
@@ -517,14 +514,7 @@ std::int32_t CSurface::DrawEffectTiles(CSurface& target, const Rect& destination
     const std::int64_t dBottom = static_cast<std::int64_t>(destination.y) + destination.h;
     const std::int64_t sRight = static_cast<std::int64_t>(source.x) + source.w;
     const std::int64_t sBottom = static_cast<std::int64_t>(source.y) + source.h;
-    // One axis of every tile: destination start and length, source start and length; the
-    // columns are worked out once for all rows.
-    struct Span {
-        std::int64_t dst;
-        std::int64_t dstLen;
-        std::int64_t src;
-        std::int64_t srcLen;
-    };
+    using Span = EffectSpan;
     auto columnSpan = [&](std::int32_t j) {
         const auto ox = static_cast<std::int64_t>(std::trunc(b * j));
         const auto tx =
@@ -548,7 +538,11 @@ std::int32_t CSurface::DrawEffectTiles(CSurface& target, const Rect& destination
         return Span{ty, oy >= source.h ? 0 : th, srcY, sh};
     };
     // Kept from draw to draw: effect cells are drawn every frame.
-    static std::vector<Span> columns;
+    Scratch* space = target.ScratchSpace();
+    if (space == nullptr) {
+        return Finish(surface_result::kScratchNotMade);
+    }
+    std::vector<Span>& columns = space->effectColumns;
     columns.clear();
     for (std::int32_t j = 0; j < n; ++j) {
         const Span span = columnSpan(j);
@@ -592,8 +586,8 @@ std::int32_t CSurface::BlendRect(CSurface& target, const Rect& destination, cons
     if (d.w <= 0 || d.h <= 0) {
         return Finish(surface_result::kDone);
     }
-    Scratch* shared = SharedScratch();
-    if (shared == nullptr) {
+    Scratch* space = target.ScratchSpace();
+    if (space == nullptr) {
         return Finish(surface_result::kScratchNotMade);
     }
     // Only the part of D over the target matters: the copy to the target clips the rest away.
@@ -621,7 +615,7 @@ std::int32_t CSurface::BlendRect(CSurface& target, const Rect& destination, cons
                         static_cast<std::int64_t>(source.y) + source.h <= Height();
     if (source.x != 0 || source.y != 0 || source.w != d.w || source.h != d.h || transparent ||
         !inside || this == &target) {
-        CSurface& stage = shared->blendStage;
+        CSurface& stage = space->blendStage;
         if (!stage.GrowTo(stageW, stageH)) {
             return Finish(surface_result::kScratchNotMade);
         }
@@ -649,7 +643,7 @@ std::int32_t CSurface::BlendRect(CSurface& target, const Rect& destination, cons
         }
         return Finish(surface_result::kDone);
     }
-    CSurface& out = shared->blendResult;
+    CSurface& out = space->blendResult;
     if (!out.GrowTo(d.w, d.h)) {
         return Finish(surface_result::kScratchNotMade);
     }

@@ -19,7 +19,7 @@ class CDIBitmap;
 namespace surface_result {
 inline constexpr std::int32_t kDone = 0;
 inline constexpr std::int32_t kNoEffectBits = 1;     // DrawEffectTiles: type without bits 0, 1
-inline constexpr std::int32_t kScratchNotMade = 11;  // BlendRect: scratch surface cannot be made
+inline constexpr std::int32_t kScratchNotMade = 11;  // a draw's scratch space cannot be made
 inline constexpr std::int32_t kSurfaceNotMade = 83;  // CreateBlank and the loaders
 inline constexpr std::int32_t kNoDescription = 101;  // CopyRect, BlendRect: an empty surface
 inline constexpr std::int32_t kPackedBufferNotSized = 512;  // ToPackedDIB
@@ -41,7 +41,8 @@ struct SurfaceDescription {
 
 // The one drawing surface: pictures, text renderings, movie frames, the canvas and the
 // presentation buffers. All compositing is DrawSurface. Not copyable; hold it by pointer when it
-// must move. Single-threaded: the shared scratch surfaces make DrawSurface non-reentrant.
+// must move. A surface keeps the scratch space of the draws onto it, so surfaces of different
+// engines share nothing; draws onto one surface are not reentrant.
 class CSurface {
   public:
     CSurface();
@@ -100,9 +101,9 @@ class CSurface {
     // Clipped copy with nearest-neighbour scaling and mirroring on negative extents.
     std::int32_t CopyRect(CSurface& target, const Rect& destination, const Rect& source,
                           bool transparent, std::uint32_t transparentValue);
-    // Leaves the mirrored source rectangle in the shared mirror scratch surface and turns
+    // Leaves the mirrored source rectangle in the mirror scratch surface of target and turns
     // destination into the equivalent positive rectangle; returns the scratch surface or none.
-    CSurface* MirrorToScratch(Rect& destination, const Rect& source);
+    CSurface* MirrorToScratch(CSurface& target, Rect& destination, const Rect& source);
     std::int32_t DrawEffectTiles(CSurface& target, const Rect& destination, const Rect& source,
                                  bool transparent, std::uint32_t transparentValue,
                                  std::int32_t frameCount, float opacity, std::int32_t effectType,
@@ -119,9 +120,6 @@ class CSurface {
     std::int32_t ToDIB(CDIBitmap& target);
     std::int32_t ToPackedDIB(std::vector<std::uint8_t>& buffer);
 
-    // The scratch surfaces belong to the display mode they were made in; a mode switch drops them.
-    static void ReleaseScratchSurfaces();
-
     std::int32_t result = 0;
     std::string fileName;  // the picture file the surface was loaded from, or empty
 
@@ -129,11 +127,9 @@ class CSurface {
     static constexpr std::int64_t kMaxSurfacePixels = std::int64_t{1} << 28;
 
   private:
-    struct ScratchTag {};
     struct Scratch;
-    static Scratch* SharedScratch();
-    static inline Scratch* scratchSurfaces = nullptr;
-    explicit CSurface(ScratchTag);
+    // The scratch space of draws onto this surface, made on first need; none when out of memory.
+    Scratch* ScratchSpace();
     // Makes sure the surface holds at least width x height pixels, growing only.
     bool GrowTo(std::int32_t width, std::int32_t height);
     void Adopt(PixelStore&& store, base::BudgetReservation&& held, std::int32_t width,
@@ -149,7 +145,7 @@ class CSurface {
     base::BudgetReservation reservation;  // the bytes of store
     bool pixelsBorrowed = false;
     bool locked = false;
-    bool scratch = false;
+    std::unique_ptr<Scratch> scratchSpace;
     std::unique_ptr<SurfaceContext> dc;
     std::int32_t dcCount = 0;
 };
