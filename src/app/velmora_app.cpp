@@ -21,7 +21,6 @@
 #include "app/splash_window.h"
 #include "app/velmora_doc.h"
 #include "app/velmora_view.h"
-#include "base/random.h"
 #include "media/media_devices.h"
 #include "platform/mixer_device.h"
 #include "player/mixer_volume.h"
@@ -93,8 +92,9 @@ bool CVelmoraApp::InitInstance(const QStringList& arguments) {
 
     // Only a player that stays opens the sound card: a hand-over to the running one does not.
     OpenMixer();
-    base::SRand(static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch()));
     core_ = std::make_unique<PlayerCore>();
+    core_->Engine().Scene().context.Random().Seed(
+        static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch()));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         core_->SetScreenSize(screen->geometry().width(), screen->geometry().height());
     }

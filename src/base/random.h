@@ -21,9 +21,4 @@ private:
     uint32_t state_;
 };
 
-// The process-wide sequence that rand() and srand() stand for; the front ends seed it.
-CRandom& ProcessRandom();
-inline int Rand() { return ProcessRandom().Next(); }
-inline void SRand(uint32_t seed) { ProcessRandom().Seed(seed); }
-
 }  // namespace velmora::base

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/random.h"
-
 namespace velmora::player {
 namespace {
 
@@ -39,7 +37,7 @@ HeadlessPlayer::HeadlessPlayer(const Options& options)
 }
 
 OpenOutcome HeadlessPlayer::Open(const std::string& path) {
-    base::SRand(options_.seed);
+    engine_.Scene().context.Random().Seed(options_.seed);
     shownFrame_ = -1;
     OpenOutcome outcome = engine_.OpenMedia(path);
     if (!outcome.opened) {

@@ -288,7 +288,9 @@ void CRandomMover::Update(const MoverFrame& f, double& x, double& y) {
         x = y = 0;
         return;
     }
-    base::CRandom& random = f.random ? *f.random : base::ProcessRandom();
+    // A caller without a sequence of its own gets the C library's unseeded one, afresh each time.
+    base::CRandom unseeded;
+    base::CRandom& random = f.random ? *f.random : unseeded;
     if (moverType == 0) {
         Wander(f, random, x, y);
         return;

@@ -13,7 +13,7 @@ struct MoverFrame {
     // The object's drawn size at this frame: trunc(content size x magnification).
     int32_t objectWidth = 0;
     int32_t objectHeight = 0;
-    base::CRandom* random = nullptr;  // the process sequence when none is given
+    base::CRandom* random = nullptr;  // none: the unseeded sequence, from its start each time
     // Steps one update may take at most: a seek across a huge frame range must not hang. The
     // motion path shares a budget among its movers.
     int64_t maxSteps = 1'000'000;

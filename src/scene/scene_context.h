@@ -20,8 +20,11 @@ struct SceneContext {
     int32_t contentHeight = 0;
     int32_t lastFrame = 0;    // the Work's frame count
     int32_t colourDepth = 0;  // of the display mode; 0 lets the surfaces choose
-    // The random source of the movers; a fixed seed makes renders repeatable.
-    base::CRandom* random = &base::ProcessRandom();
+    // The random source of the movers: the context's own sequence, which the front end seeds
+    // (a fixed seed makes renders repeatable), unless another one is handed in. Each engine has
+    // its own, so two Works played side by side do not draw from one sequence.
+    base::CRandom* random = nullptr;
+    mutable base::CRandom ownRandom;
     // The wall clock in whole seconds since 1970, read by clocks; headless renders fix it.
     std::function<int64_t()> now = [] { return static_cast<int64_t>(std::time(nullptr)); };
     // Where the Windows paths stored in the Work are looked for (the Work's folder, drives).
@@ -32,7 +35,7 @@ struct SceneContext {
     // and sounds opened by the objects reserve their buffers here too.
     base::MemoryBudget* budget = nullptr;
 
-    base::CRandom& Random() const { return random ? *random : base::ProcessRandom(); }
+    base::CRandom& Random() const { return random ? *random : ownRandom; }
 };
 
 }  // namespace velmora::scene

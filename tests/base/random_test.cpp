@@ -9,19 +9,22 @@ TEST(Random, MatchesTheCLibrarySequence) {
     // The first values of rand() after srand(1) on the authoring platform.
     CRandom random(1);
     const int expected[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358};
-    for (int value : expected) EXPECT_EQ(random.Next(), value);
+    for (int value : expected)
+        EXPECT_EQ(random.Next(), value);
 }
 
 TEST(Random, SeedReplaysAndStaysInRange) {
-    SRand(12345);
+    CRandom random;
+    random.Seed(12345);
     int first[100];
     for (int& v : first) {
-        v = Rand();
+        v = random.Next();
         EXPECT_GE(v, 0);
         EXPECT_LE(v, CRandom::kRandMax);
     }
-    SRand(12345);
-    for (int v : first) EXPECT_EQ(Rand(), v);
+    random.Seed(12345);
+    for (int v : first)
+        EXPECT_EQ(random.Next(), v);
 }
 
 }  // namespace
