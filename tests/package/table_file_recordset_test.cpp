@@ -337,6 +337,10 @@ TEST(TableFileRecordset, FindTextMatchesWholeTexts) {
     EXPECT_FALSE(cursor.FindText(1, "bet"));
     EXPECT_EQ(cursor.id, 3);                    // every record was read
     EXPECT_FALSE(cursor.FindText(0, "alpha"));  // not a text field
+    // The search starts at the first record wherever the cursor stands.
+    EXPECT_TRUE(cursor.FindText(1, "alpha"));
+    EXPECT_EQ(cursor.id, 1);
+    EXPECT_EQ(cursor.CurrentIndex(), 0);
 
     Cursor empty;
     empty.Open(dir / "t.sav", "E");
