@@ -26,13 +26,18 @@ struct EffectSpan {
     std::int64_t srcLen;
 };
 
+// The scale of an axis as normalised, before any clipping: both clips cut by this one scale, so
+// a copy clipped at a target edge and a source edge loses what each edge alone would take.
+double AxisScale(const CopyAxis& a) {
+    return static_cast<double>(a.dstLen) / static_cast<double>(a.srcLen);
+}
+
 // Cuts the destination to 0 ... limit. The source loses trunc(cut / scale) at the same side, or
 // at the opposite side on a mirrored axis, so the visible part shows what the unclipped copy would.
-void ClipToTarget(CopyAxis& a, std::int64_t limit) {
+void ClipToTarget(CopyAxis& a, std::int64_t limit, double scale) {
     if (a.dst >= 0 && a.dst + a.dstLen <= limit) {
         return;
     }
-    const double scale = static_cast<double>(a.dstLen) / static_cast<double>(a.srcLen);
     if (a.dst < 0) {
         const std::int64_t cut = -a.dst;
         const auto lost = static_cast<std::int64_t>(std::trunc(static_cast<double>(cut) / scale));
@@ -55,11 +60,10 @@ void ClipToTarget(CopyAxis& a, std::int64_t limit) {
 }
 
 // Cuts the source to 0 ... limit; the destination loses trunc(cut * scale) at the matching side.
-void ClipToSource(CopyAxis& a, std::int64_t limit) {
+void ClipToSource(CopyAxis& a, std::int64_t limit, double scale) {
     if (a.srcLen <= 0 || a.dstLen <= 0 || (a.src >= 0 && a.src + a.srcLen <= limit)) {
         return;
     }
-    const double scale = static_cast<double>(a.dstLen) / static_cast<double>(a.srcLen);
     if (a.src < 0) {
         const std::int64_t cut = -a.src;
         const auto lost = static_cast<std::int64_t>(std::trunc(static_cast<double>(cut) * scale));
@@ -341,31 +345,47 @@ std::int32_t CSurface::CopyRect(CSurface& target, const Rect& destination, const
         ay.dst + ay.dstLen <= 0) {
         return Finish(surface_result::kDone);
     }
-    ClipToTarget(ax, target.Width());
-    ClipToTarget(ay, target.Height());
-    ClipToSource(ax, Width());
-    ClipToSource(ay, Height());
+    const double sx = AxisScale(ax);
+    const double sy = AxisScale(ay);
+    ClipToTarget(ax, target.Width(), sx);
+    ClipToTarget(ay, target.Height(), sy);
+    ClipToSource(ax, Width(), sx);
+    ClipToSource(ay, Height(), sy);
     if (Vanishes(ax) || Vanishes(ay)) {
         return Finish(surface_result::kDone);
     }
+    return Finish(SampleInto(target, ax, ay, 0, 0, transparent, transparentValue));
+}
 
-    const std::int64_t w = ax.dstLen;
-    const std::int64_t h = ay.dstLen;
+std::int32_t CSurface::SampleInto(CSurface& target, const CopyAxis& ax, const CopyAxis& ay,
+                                  std::int64_t originX, std::int64_t originY, bool transparent,
+                                  std::uint32_t key) {
+    // The destination indices of each axis that land inside the target.
+    const std::int64_t i0 = std::max<std::int64_t>(0, originX - ax.dst);
+    const std::int64_t i1 = std::min<std::int64_t>(ax.dstLen, originX + target.Width() - ax.dst);
+    const std::int64_t j0 = std::max<std::int64_t>(0, originY - ay.dst);
+    const std::int64_t j1 = std::min<std::int64_t>(ay.dstLen, originY + target.Height() - ay.dst);
+    if (i1 <= i0 || j1 <= j0) {
+        return surface_result::kDone;
+    }
+    const std::int64_t w = i1 - i0;
+    const std::int64_t h = j1 - j0;
+    const std::int64_t dstX = ax.dst + i0 - originX;
+    const std::int64_t dstY = ay.dst + j0 - originY;
     const std::int64_t sw = ax.srcLen;
     const std::int64_t sh = ay.srcLen;
-    const std::uint32_t key = transparentValue;
-    if (w == sw && h == sh && !ax.mirror) {
+    if (ax.dstLen == sw && ay.dstLen == sh && !ax.mirror) {
         // Unscaled rows, with the branches taken once per copy rather than once per row.
         const std::ptrdiff_t dstStep = target.Pitch() / 4;
         const std::ptrdiff_t srcStep = ay.mirror ? -Pitch() / 4 : Pitch() / 4;
-        std::uint32_t* dst = target.Row(static_cast<std::int32_t>(ay.dst)) + ax.dst;
+        std::uint32_t* dst = target.Row(static_cast<std::int32_t>(dstY)) + dstX;
         const std::uint32_t* src =
-            Row(static_cast<std::int32_t>(ay.mirror ? ay.src + sh - 1 : ay.src)) + ax.src;
+            Row(static_cast<std::int32_t>(SourceIndex(ay, j0))) + ax.src + i0;
         if (&target == this) {
             // Within one surface: rows in the order that reads each before it is overwritten.
             std::vector<std::uint32_t> row(static_cast<std::size_t>(w));
             for (std::int64_t j = 0; j < h; ++j) {
-                const std::int64_t k = (!ay.mirror && ay.dst > ay.src) ? h - 1 - j : j;
+                const std::int64_t k = (!ay.mirror && dstY > ay.src + j0) ? h - 1 - j : j;
                 const std::uint32_t* from = src + k * srcStep;
                 std::copy(from, from + w, row.begin());
                 if (transparent) {
@@ -381,7 +401,7 @@ std::int32_t CSurface::CopyRect(CSurface& target, const Rect& destination, const
         } else {
             CopyRows(dst, dstStep, src, srcStep, w, h);
         }
-        return Finish(surface_result::kDone);
+        return surface_result::kDone;
     }
 
     Scratch* space = target.ScratchSpace();
@@ -390,18 +410,18 @@ std::int32_t CSurface::CopyRect(CSurface& target, const Rect& destination, const
     }
     std::vector<std::int32_t>& columns = space->columns;
     columns.resize(static_cast<std::size_t>(w));
-    // SourceIndex(ax, i) column by column, stepped without a division per column.
-    const std::int64_t whole = sw / w;
-    const std::int64_t part = sw % w;
-    std::int64_t offset = 0;
-    std::int64_t rest = 0;
+    // SourceIndex(ax, i) column by column from i0, stepped without a division per column.
+    const std::int64_t whole = sw / ax.dstLen;
+    const std::int64_t part = sw % ax.dstLen;
+    std::int64_t offset = i0 * sw / ax.dstLen;
+    std::int64_t rest = i0 * sw % ax.dstLen;
     for (std::int64_t i = 0; i < w; ++i) {
         columns[static_cast<std::size_t>(i)] =
             static_cast<std::int32_t>(ax.mirror ? ax.src + sw - 1 - offset : ax.src + offset);
         offset += whole;
         rest += part;
-        if (rest >= w) {
-            rest -= w;
+        if (rest >= ax.dstLen) {
+            rest -= ax.dstLen;
             ++offset;
         }
     }
@@ -412,7 +432,7 @@ std::int32_t CSurface::CopyRect(CSurface& target, const Rect& destination, const
     const CSurface* from = this;
     if (&target == this) {
         if (!copy.GrowTo(Width(), Height())) {
-            return Finish(surface_result::kScratchNotMade);
+            return surface_result::kScratchNotMade;
         }
         for (std::int32_t y = 0; y < Height(); ++y) {
             std::memcpy(copy.Row(y), Row(y), static_cast<std::size_t>(Width()) * 4);
@@ -422,8 +442,8 @@ std::int32_t CSurface::CopyRect(CSurface& target, const Rect& destination, const
     std::int64_t previousRow = -1;
     const std::uint32_t* previousDst = nullptr;
     for (std::int64_t j = 0; j < h; ++j) {
-        const std::int64_t row = SourceIndex(ay, j);
-        std::uint32_t* dst = target.Row(static_cast<std::int32_t>(ay.dst + j)) + ax.dst;
+        const std::int64_t row = SourceIndex(ay, j0 + j);
+        std::uint32_t* dst = target.Row(static_cast<std::int32_t>(dstY + j)) + dstX;
         const std::uint32_t* src = from->Row(static_cast<std::int32_t>(row));
         if (transparent) {
             sampler.SampleKeyed(dst, src, key);
@@ -436,7 +456,7 @@ std::int32_t CSurface::CopyRect(CSurface& target, const Rect& destination, const
             previousDst = dst;
         }
     }
-    return Finish(surface_result::kDone);
+    return surface_result::kDone;
 }
 
 CSurface* CSurface::MirrorToScratch(CSurface& target, Rect& destination, const Rect& source) {
@@ -624,10 +644,21 @@ std::int32_t CSurface::BlendRect(CSurface& target, const Rect& destination, cons
             target.CopyRect(stage, Rect{0, 0, stageW, stageH},
                             Rect{d.x + stageX, d.y + stageY, stageW, stageH}, false, 0);
         }
-        const std::int32_t code = CopyRect(stage, Rect{-stageX, -stageY, d.w, d.h}, source,
-                                           transparent, transparentValue);
-        if (code != surface_result::kDone) {
-            return Finish(code);
+        // The stage holds the part at (stageX, stageY) of the whole copy of S to D.w x D.h:
+        // the columns and rows are sampled as that whole copy samples them, not as a copy
+        // clipped to the visible part would.
+        CopyAxis ax = MakeCopyAxis(0, d.w, source.x, source.w);
+        CopyAxis ay = MakeCopyAxis(0, d.h, source.y, source.h);
+        if (!Vanishes(ax) && !Vanishes(ay)) {
+            ClipToSource(ax, Width(), AxisScale(ax));
+            ClipToSource(ay, Height(), AxisScale(ay));
+        }
+        if (!Vanishes(ax) && !Vanishes(ay)) {
+            const std::int32_t code =
+                SampleInto(stage, ax, ay, stageX, stageY, transparent, transparentValue);
+            if (code != surface_result::kDone) {
+                return Finish(code);
+            }
         }
         from = &stage;
         fromX = -stageX;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/memory_budget.h"
+#include "render/copy_axis.h"
 #include "render/draw_context.h"
 #include "render/pixel_store.h"
 #include "render/rect.h"
@@ -130,6 +131,12 @@ class CSurface {
     struct Scratch;
     // The scratch space of draws onto this surface, made on first need; none when out of memory.
     Scratch* ScratchSpace();
+    // Samples the clipped copy the two axes describe into target, nearest neighbour, writing
+    // the part that lands in the target when the target's (0, 0) sits at (originX, originY) of
+    // the axes' destination coordinates.
+    std::int32_t SampleInto(CSurface& target, const CopyAxis& ax, const CopyAxis& ay,
+                            std::int64_t originX, std::int64_t originY, bool transparent,
+                            std::uint32_t key);
     // Makes sure the surface holds at least width x height pixels, growing only.
     bool GrowTo(std::int32_t width, std::int32_t height);
     void Adopt(PixelStore&& store, base::BudgetReservation&& held, std::int32_t width,
