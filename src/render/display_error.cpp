@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "base/cp932.h"
+
 namespace velmora::render {
 
 namespace {
@@ -171,7 +173,8 @@ std::optional<base::Fatal> ReportDisplayError(std::int32_t code, const std::file
     {
         std::ofstream out(log, std::ios::binary | std::ios::app);
         if (out) {
-            out << kTitle << ':' << text << '\n';
+            // Texts in files are in the Japanese code page, as the log's other readers expect.
+            out << base::Utf8ToCp932(std::string(kTitle) + ':' + text + '\n');
         }
     }
     if (code == display_error::kOk) {

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/cp932.h"
+
 #include "platform/null/virtual_display_modes.h"
 #include "render/offscreen_full_screen_target.h"
 
@@ -105,7 +107,8 @@ TEST_F(DisplayTest, AFailedModeSwitchIsLoggedAndEndsTheApplication) {
     display.SetErrorLog(log);
     EXPECT_EQ(display.EnterFullScreen(800, 600, 32, false), display_error::kUnsupportedMode);
     EXPECT_EQ(display.Front(), nullptr);
-    EXPECT_EQ(ReadText(log), "earlier line\nＤｉｒｅｃｔＸエラー:DDERR_UNSUPPORTEDMODE\n");
+    EXPECT_EQ(ReadText(log),
+              "earlier line\n" + base::Utf8ToCp932("ＤｉｒｅｃｔＸエラー:DDERR_UNSUPPORTEDMODE\n"));
     const auto fatal = display.TakePendingFatal();
     ASSERT_TRUE(fatal);
     EXPECT_NE(fatal->exitCode, 0);
@@ -152,9 +155,14 @@ TEST_F(DisplayTest, ErrorTextsAndTheLogLine) {
     }
     EXPECT_FALSE(ReportDisplayError(0, log));
     EXPECT_TRUE(ReportDisplayError(0x1234, log));
-    EXPECT_EQ(
-        ReadText(log),
-        "ＤｉｒｅｃｔＸエラー:DD_OK = ＯＫ！\nＤｉｒｅｃｔＸエラー:$1234  未定義のエラーです！\n");
+    // Written in the Japanese code page: "Ｄ" is 82 63 there, "エ" 83 47.
+    const std::string written = ReadText(log);
+    EXPECT_EQ(written,
+              base::Utf8ToCp932("ＤｉｒｅｃｔＸエラー:DD_OK = ＯＫ！\nＤｉｒｅｃｔＸエラー:$1234 "
+                                " 未定義のエラーです！\n"));
+    ASSERT_GE(written.size(), 2u);
+    EXPECT_EQ(written.substr(0, 2), "\x82\x63");
+    EXPECT_NE(written.find("\x83\x47"), std::string::npos);
     // A log that cannot be opened is skipped; the failure still ends the application.
     EXPECT_TRUE(ReportDisplayError(0x1234, folder / "missing" / "log.txt"));
 }
