@@ -17,7 +17,18 @@ std::array<uint8_t, kLogFontSize> EncodeLogFont(const LogFont& font) {
                              font.charSet, font.outPrecision,  font.clipPrecision,
                              font.quality, font.pitchAndFamily};
     std::copy(std::begin(flags), std::end(flags), out.begin() + 20);
-    size_t nameLength = std::min<size_t>(font.faceName.size(), 31);
+    // At most 31 bytes, so the name keeps its terminating zero, and never half of a two-byte
+    // cp932 character.
+    size_t nameLength = 0;
+    while (nameLength < font.faceName.size()) {
+        const auto lead = static_cast<uint8_t>(font.faceName[nameLength]);
+        const size_t next =
+            nameLength + ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC) ? 2 : 1);
+        if (next > 31 || next > font.faceName.size()) {
+            break;
+        }
+        nameLength = next;
+    }
     std::copy_n(font.faceName.begin(), nameLength, out.begin() + 28);
     return out;
 }
