@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include <jerror.h>
@@ -37,6 +38,100 @@ void FailOnTruncation(j_common_ptr info, int level) {
 // component in the scans that cover it, so a byte of the file holds at most 512 pixels.
 // Arithmetic coding has no such floor; its sequential pictures are bounded by their rows alone.
 constexpr std::uint64_t kMostPixelsPerByte = 512;
+
+// The orientation tag (0x0112) of the first Exif segment: 1 (as stored) when there is none or
+// the segment is damaged, else 2 ... 8, the turns and mirrorings a camera asks the viewer for.
+int ExifOrientation(const jpeg_decompress_struct& info) {
+    for (jpeg_saved_marker_ptr m = info.marker_list; m != nullptr; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1 || m->data_length < 14 ||
+            std::memcmp(m->data, "Exif\0\0", 6) != 0) {
+            continue;
+        }
+        const std::uint8_t* tiff = m->data + 6;
+        const std::size_t size = m->data_length - 6;
+        const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+        if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) {
+            return 1;
+        }
+        auto u16 = [&](std::size_t at) {
+            return little ? static_cast<std::uint32_t>(tiff[at] | tiff[at + 1] << 8)
+                          : static_cast<std::uint32_t>(tiff[at] << 8 | tiff[at + 1]);
+        };
+        auto u32 = [&](std::size_t at) {
+            return little ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2);
+        };
+        const std::size_t ifd = u32(4);
+        if (u16(2) != 42 || ifd > size - 2) {
+            return 1;
+        }
+        const std::uint32_t entries = u16(ifd);
+        for (std::uint32_t i = 0; i < entries; ++i) {
+            const std::size_t at = ifd + 2 + 12 * static_cast<std::size_t>(i);
+            if (at + 12 > size) {
+                break;
+            }
+            if (u16(at) == 0x0112) {
+                const std::uint32_t value = u16(at + 2) == 3 ? u16(at + 8) : 0;
+                return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+            }
+        }
+        return 1;
+    }
+    return 1;
+}
+
+// Turns and mirrors the decoded pixels as the orientation asks: out(x, y) = in(X, Y), with the
+// width and height swapped for 5 ... 8.
+void ApplyOrientation(DecodedPicture& picture, int orientation) {
+    if (orientation <= 1) {
+        return;
+    }
+    const std::int64_t w = picture.width;
+    const std::int64_t h = picture.height;
+    const bool swapped = orientation >= 5;
+    const std::int64_t ow = swapped ? h : w;
+    const std::int64_t oh = swapped ? w : h;
+    PixelStore turned(static_cast<std::size_t>(ow * oh));
+    for (std::int64_t y = 0; y < oh; ++y) {
+        std::uint32_t* out = turned.data() + y * ow;
+        for (std::int64_t x = 0; x < ow; ++x) {
+            std::int64_t sx = x;
+            std::int64_t sy = y;
+            switch (orientation) {
+                case 2:
+                    sx = w - 1 - x;
+                    break;
+                case 3:
+                    sx = w - 1 - x;
+                    sy = h - 1 - y;
+                    break;
+                case 4:
+                    sy = h - 1 - y;
+                    break;
+                case 5:
+                    sx = y;
+                    sy = x;
+                    break;
+                case 6:
+                    sx = y;
+                    sy = h - 1 - x;
+                    break;
+                case 7:
+                    sx = w - 1 - y;
+                    sy = h - 1 - x;
+                    break;
+                default:
+                    sx = w - 1 - y;
+                    sy = x;
+                    break;  // 8
+            }
+            out[x] = picture.pixels[static_cast<std::size_t>(sy * w + sx)];
+        }
+    }
+    picture.pixels = std::move(turned);
+    picture.width = static_cast<std::int32_t>(ow);
+    picture.height = static_cast<std::int32_t>(oh);
+}
 
 // The pixels grow a doubling number of rows at a time, never past the picture, so a picture
 // whose data stop short has held about its decoded part.
@@ -79,9 +174,12 @@ bool Decompress(jpeg_decompress_struct& info, ErrorManager& errors, const std::u
         return false;
     }
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
+    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
         return false;
     }
+    // The saved segments live in the image's memory pool, which finishing the decompression frees.
+    const int orientation = ExifOrientation(info);
     const std::uint64_t declared = static_cast<std::uint64_t>(info.image_width) * info.image_height;
     if ((!info.arith_code || info.progressive_mode) && declared > size * kMostPixelsPerByte) {
         return false;
@@ -118,6 +216,7 @@ bool Decompress(jpeg_decompress_struct& info, ErrorManager& errors, const std::u
         }
     }
     jpeg_finish_decompress(&info);
+    ApplyOrientation(picture, orientation);
     return true;
 }
 

@@ -23,7 +23,8 @@ struct DecodedPicture {
 
 // Each decoder returns true and fills the picture, or false and leaves it empty. Pictures larger
 // than a surface may be are refused. PNG transparency is composited over black (surfaces are
-// opaque); a GIF gives its first image.
+// opaque); a GIF gives its first image; a JPEG is turned and mirrored as its Exif orientation
+// asks, as cameras expect of a viewer.
 //
 // A file pays for its pixels with its bytes: a header may claim any size, so each decoder
 // allocates only what the data can fill. Sizes the compressed data cannot reach are refused

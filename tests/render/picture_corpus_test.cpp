@@ -54,6 +54,19 @@ std::size_t Mismatches(const CSurface& s, const testing::ReferencePicture& r, in
     return bad;
 }
 
+testing::ReferencePicture TurnedClockwise(const testing::ReferencePicture& in) {
+    testing::ReferencePicture out = in;
+    out.width = in.height;
+    out.height = in.width;
+    for (std::int32_t y = 0; y < out.height; ++y) {
+        for (std::int32_t x = 0; x < out.width; ++x) {
+            out.pixels[static_cast<std::size_t>(y) * out.width + x] =
+                in.pixels[static_cast<std::size_t>(in.height - 1 - x) * in.width + y];
+        }
+    }
+    return out;
+}
+
 #define SKIP_WITHOUT_CORPORA()                                                            \
     if (!fs::is_directory(Corpora())) {                                                   \
         GTEST_SKIP() << "no corpora beside the clone (" << Corpora() << "): not checked"; \
@@ -126,9 +139,14 @@ TEST(PictureCorpusTest, JpegPixelsMatchLibjpegTurbo) {
     std::size_t compared = 0;
     for (const fs::path& path : FilesIn(Corpora() / "jpeg" / "g", ".jpg")) {
         const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
-        const auto reference = testing::ReferenceJpeg(bytes);
+        auto reference = testing::ReferenceJpeg(bytes);
         if (!reference) {
             continue;
+        }
+        // The file names that tell an Exif orientation: 6 is a quarter turn clockwise, the
+        // left column becoming the top row.
+        if (path.filename().string().find("orientation_6") != std::string::npos) {
+            *reference = TurnedClockwise(*reference);
         }
         CSurface surface;
         ASSERT_EQ(surface.LoadPictureBytes(bytes.data(), bytes.size(), 32), 0) << path;
