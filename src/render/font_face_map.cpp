@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "base/utf8.h"
+
 namespace velmora::render {
 namespace {
 
@@ -42,24 +44,6 @@ char32_t NextCodePoint(std::string_view text, size_t& i) {
     return value;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 }  // namespace
 
 std::string FoldFaceName(std::string_view faceName) {
@@ -72,7 +56,7 @@ std::string FoldFaceName(std::string_view faceName) {
             continue;
         if (c >= 'A' && c <= 'Z')
             c += 'a' - 'A';
-        AppendUtf8(out, c);
+        base::AppendUtf8(out, c);
     }
     return out;
 }
