@@ -1,6 +1,8 @@
 #include "app/splash_window.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QFont>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
@@ -50,6 +52,12 @@ void CSplashWnd::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QSvgRenderer picture(QStringLiteral(":/velmora/resources/splash.svg"));
     picture.render(&painter, rect());
+    // The version comes from the build, so the picture never names a stale one.
+    QFont font(QStringLiteral("sans-serif"));
+    font.setPixelSize(15);
+    painter.setFont(font);
+    painter.setPen(QColor(0xe6, 0xe2, 0xff));
+    painter.drawText(QPoint(36, 170), QStringLiteral("Version " VELMORA_VERSION));
 }
 
 bool CSplashWnd::eventFilter(QObject* watched, QEvent* event) {
