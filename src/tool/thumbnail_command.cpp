@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "base/termination_cleanup.h"
-#include "platform/audio_output.h"
 #include "tool/render_png.h"
 #include "tool/render_session.h"
 #include "tool/subcommands.h"
@@ -113,8 +112,6 @@ int RunThumbnail(const std::vector<std::string>& args) {
         return *refused;
     }
     const RunWorkFolder workFolder;
-    // A thumbnail is a picture: the Work's sounds are never played.
-    platform::SelectProcessAudioOutput("null");
     player::HeadlessPlayer::Options options;
     options.package = ToolPackageSettings(a.positional[0]);
     options.package.workFolder = workFolder.Path();
