@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
     double peakAfterPass = 0;
     size_t midColours = 0;
     long passes = 0;
-    int result = 0;
-    for (long n = 0; n < frames && result == 0; ++n) {
+    velmora::player::TickResult result;
+    for (long n = 0; n < frames && result.Shown(); ++n) {
         const int32_t before = state.currentFrame;
         player.Clock().Advance(step);
         result = engine.Tick(nullptr, 0, 0, 0, 0, 1.0, true);
@@ -121,8 +121,8 @@ int main(int argc, char** argv) {
         }
     }
     const double end = ResidentMegabytes();
-    if (result != 0) {
-        std::fprintf(stderr, "a tick failed with %d\n", result);
+    if (!result.Shown()) {
+        std::fprintf(stderr, "a tick failed with %d\n", result.Code());
         return 1;
     }
     if (passes == 0) {

@@ -74,11 +74,11 @@ player::OpenOutcome PlayerCore::OpenMedia(const std::string& path) {
         // The slideshow reads its pictures when it first shows one: a folder whose pictures
         // are all unreadable is found out here, while the open can still fail, instead of
         // leaving the window with nothing to draw.
-        const int shown = engine.StepScene(false);
-        if (shown != 0 && shown != loader::load_result::kContentReplaced) {
+        const player::TickResult shown = engine.StepScene(false);
+        if (!shown.Shown() && shown.status != player::TickStatus::ContentReplaced) {
             engine.CloseMedia();
             outcome.opened = false;
-            outcome.loadResult = shown;
+            outcome.loadResult = shown.Code();
             if (auto fatal = engine.TakePendingFatal()) {
                 outcome.fatal = std::move(fatal);
             }
@@ -96,8 +96,8 @@ void PlayerCore::CloseMedia() {
     services_->engine.CloseMedia();
 }
 
-int PlayerCore::Tick(render::CDrawContext* target, int originX, int originY, int viewWidth,
-                     int viewHeight, double zoom, bool advance) {
+player::TickResult PlayerCore::Tick(render::CDrawContext* target, int originX, int originY,
+                                    int viewWidth, int viewHeight, double zoom, bool advance) {
     return services_->engine.Tick(target, originX, originY, viewWidth, viewHeight, zoom, advance);
 }
 
@@ -115,7 +115,7 @@ void PlayerCore::ReleaseTargets() {
     services_->engine.ReleaseTargets();
 }
 
-int PlayerCore::CreateTargets(int width, int height, CFullScreenDlg* fullScreen) {
+player::TargetResult PlayerCore::CreateTargets(int width, int height, CFullScreenDlg* fullScreen) {
     services_->target.SetWindow(fullScreen);
     return services_->engine.CreateTargets(width, height);
 }

@@ -37,14 +37,14 @@ class PlayerCore {
     loader::LoadOutcome LoadMedia();
     void CloseMedia();
 
-    int Tick(render::CDrawContext* target, int originX, int originY, int viewWidth, int viewHeight,
-             double zoom, bool advance);
+    player::TickResult Tick(render::CDrawContext* target, int originX, int originY, int viewWidth,
+                            int viewHeight, double zoom, bool advance);
     void StartPlayback();
     void StopPlayback();
     void UnloadMedia();
     void ReleaseTargets();
     // Window targets without `fullScreen`, else the full-screen display on that window.
-    int CreateTargets(int width, int height, CFullScreenDlg* fullScreen);
+    player::TargetResult CreateTargets(int width, int height, CFullScreenDlg* fullScreen);
 
     // The name of the first item, the document title of the slideshow's current picture.
     std::string FirstItemName() const;

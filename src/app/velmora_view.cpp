@@ -326,9 +326,10 @@ void CVelmoraView::DrawFrame(QImage& target) {
         target.fill(palette().color(QPalette::Base));
     }
     QImageDrawContext context(target);
-    int r = core_.Tick(&context, scrollOrigin.x(), scrollOrigin.y(), clientSize.width(),
-                       clientSize.height(), PresentationZoom(), tickAdvance != 0);
-    if (r == 100) {
+    const player::TickResult r =
+        core_.Tick(&context, scrollOrigin.x(), scrollOrigin.y(), clientSize.width(),
+                   clientSize.height(), PresentationZoom(), tickAdvance != 0);
+    if (r.status == player::TickStatus::ContentReplaced) {
         if (ctrlDlg_ != nullptr) {
             ctrlDlg_->SetSliderRange(state.firstFrame, state.lastFrame);
             ctrlDlg_->SetWidthText(state.contentWidth);

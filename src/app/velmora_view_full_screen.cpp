@@ -57,7 +57,7 @@ void CVelmoraView::FullScreenOn() {
         CloseMedia();
     }
     core_.ReleaseTargets();
-    if (core_.CreateTargets(clientSize.width(), clientSize.height(), fullScreenDlg) != 0) {
+    if (!core_.CreateTargets(clientSize.width(), clientSize.height(), fullScreenDlg).Ready()) {
         // A failure the display reported ends the program (it is in the display's log); a
         // missing back buffer only brings the window back.
         const auto fatal = core_.TakePendingFatal();

@@ -35,9 +35,9 @@ void CVelmoraView::OnPrint(QPrinter& printer) {
     core_.ReleaseTargets();
     core_.CreateTargets(pageSize.width(), pageSize.height(), nullptr);
     QImageDrawContext context(image);
-    const int r =
+    const player::TickResult r =
         core_.Tick(&context, 0, 0, pageSize.width(), pageSize.height(), state.zoom, false);
-    if (r == 100) {
+    if (r.status == player::TickStatus::ContentReplaced) {
         if (ctrlDlg_ != nullptr) {
             ctrlDlg_->SetSliderRange(state.firstFrame, state.lastFrame);
             ctrlDlg_->SetWidthText(state.contentWidth);

@@ -5,13 +5,13 @@
 
 namespace velmora::player {
 
-int32_t FramePresenter::CreateWindowTarget(int32_t width, int32_t height, int32_t depth) {
+bool FramePresenter::CreateWindowTarget(int32_t width, int32_t height, int32_t depth) {
     auto surface = std::make_unique<render::CSurface>();
     if (surface->CreateBlank(width, height, depth) != 0 || surface->result != 0) {
-        return 20;
+        return false;
     }
     windowBack_ = std::move(surface);
-    return 0;
+    return true;
 }
 
 void FramePresenter::UseFullScreen(render::CSurface* front, render::CSurface* back) {

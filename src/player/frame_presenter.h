@@ -15,8 +15,8 @@ namespace velmora::player {
 // through its back surface when it has one.
 class FramePresenter {
   public:
-    // Window mode: a back surface of the view's size. 0, or 20 when it cannot be made.
-    int32_t CreateWindowTarget(int32_t width, int32_t height, int32_t depth);
+    // Window mode: a back surface of the view's size; false when it cannot be made.
+    bool CreateWindowTarget(int32_t width, int32_t height, int32_t depth);
     // Full-screen mode: the display's surfaces (not owned; back may be none).
     void UseFullScreen(render::CSurface* front, render::CSurface* back);
     void Release();

@@ -46,14 +46,14 @@ OpenOutcome HeadlessPlayer::Open(const std::string& path) {
     if (options_.playMedia) {
         engine_.StartPlayback();
     }
-    int result = ShowCurrent(false);
-    if (result != 0) {
-        outcome.loadResult = result;
+    const TickResult shown = ShowCurrent(false);
+    if (!shown.Shown()) {
+        outcome.loadResult = shown.Code();
     }
     return outcome;
 }
 
-int HeadlessPlayer::SetView(int32_t width, int32_t height, double zoom) {
+TargetResult HeadlessPlayer::SetView(int32_t width, int32_t height, double zoom) {
     withView_ = true;
     viewWidth_ = width;
     viewHeight_ = height;
@@ -61,30 +61,35 @@ int HeadlessPlayer::SetView(int32_t width, int32_t height, double zoom) {
     return engine_.CreateTargets(width, height, 0);
 }
 
-int HeadlessPlayer::ShowCurrent(bool advance) {
-    int result = engine_.Tick(nullptr, 0, 0, viewWidth_, viewHeight_, zoom_, advance);
-    if (result == loader::load_result::kContentReplaced) {
+TickResult HeadlessPlayer::ShowCurrent(bool advance) {
+    TickResult result = engine_.Tick(nullptr, 0, 0, viewWidth_, viewHeight_, zoom_, advance);
+    if (result.status == TickStatus::ContentReplaced) {
         // The slideshow changed its picture (and its content size): show it once more.
         result = engine_.Tick(nullptr, 0, 0, viewWidth_, viewHeight_, zoom_, false);
     }
-    shownFrame_ = result == 0 ? engine_.state.currentFrame : -1;
+    shownFrame_ = result.Shown() ? engine_.state.currentFrame : -1;
     return result;
 }
 
 const render::CSurface* HeadlessPlayer::StepTo(int32_t frame, int& result) {
+    TickResult shown = StepToFrame(frame);
+    result = shown.Code();
+    return shown.Shown() ? Picture() : nullptr;
+}
+
+TickResult HeadlessPlayer::StepToFrame(int32_t frame) {
     PlaybackState& state = engine_.state;
-    result = 0;
     loader::MediaKind kind = engine_.MediaKind();
     if (kind == loader::MediaKind::Movie || kind == loader::MediaKind::Sound) {
         // The stream's position follows the frame; there is no clock to step.
         state.currentFrame = frame;
-        result = ShowCurrent(false);
-        return result == 0 ? Picture() : nullptr;
+        return ShowCurrent(false);
     }
     // One frame per tick, and the clock moved on by a frame's time, as a viewer would see it.
     bool oneFramePerTick = state.oneFramePerTick;
     state.oneFramePerTick = true;
     uint32_t step = static_cast<uint32_t>(std::max(1.0, std::trunc(state.msPerFrame)));
+    TickResult result;
     if (state.currentFrame >= frame) {
         if (shownFrame_ == state.currentFrame) {
             // Presented again (the view may have changed), not evaluated again.
@@ -93,12 +98,12 @@ const render::CSurface* HeadlessPlayer::StepTo(int32_t frame, int& result) {
             result = ShowCurrent(false);  // a repaint of the frame shown
         }
     }
-    while (state.currentFrame < frame && result == 0) {
+    while (state.currentFrame < frame && result.Shown()) {
         clock_.Advance(step);
         result = ShowCurrent(true);
     }
     state.oneFramePerTick = oneFramePerTick;
-    return result == 0 ? Picture() : nullptr;
+    return result;
 }
 
 const render::CSurface* HeadlessPlayer::Picture() {

@@ -44,20 +44,22 @@ class HeadlessPlayer {
     OpenOutcome Open(const std::string& path);
 
     // Presents through a window back surface of this size and zoom instead of the bare canvas.
-    int SetView(int32_t width, int32_t height, double zoom);
+    TargetResult SetView(int32_t width, int32_t height, double zoom);
 
     // Plays on to `frame` (within the timeline; a frame not after the current one shows the
     // current one again) and returns its picture: the canvas, or the view's back surface. None
     // when nothing could be shown (`result` says why). The frame already shown is not evaluated
     // again: a second evaluation steps the random movers once more, so later frames would depend
     // on which frames were asked for.
+    // `result` is the tick's code, as tools report it.
     const render::CSurface* StepTo(int32_t frame, int& result);
 
     // The picture of the frame shown now.
     const render::CSurface* Picture();
 
   private:
-    int ShowCurrent(bool advance);
+    TickResult StepToFrame(int32_t frame);
+    TickResult ShowCurrent(bool advance);
 
     Options options_;
     platform::FakeClock clock_;

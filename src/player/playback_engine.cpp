@@ -66,28 +66,27 @@ void PlaybackEngine::CloseMedia() {
     UnloadMedia();
 }
 
-int PlaybackEngine::Tick(render::CDrawContext* target, int32_t originX, int32_t originY,
-                         int32_t viewWidth, int32_t viewHeight, double zoom, bool advance) {
+TickResult PlaybackEngine::Tick(render::CDrawContext* target, int32_t originX, int32_t originY,
+                                int32_t viewWidth, int32_t viewHeight, double zoom, bool advance) {
     switch (mediaKind_) {
         case MediaKind::Work:
         case MediaKind::Picture:
         case MediaKind::Movie: {
-            int r = StepScene(advance);
-            if (r != 0) {
-                return r;
+            const TickResult stepped = StepScene(advance);
+            if (stepped.Shown()) {
+                PresentFrame(target, originX, originY, viewWidth, viewHeight, zoom);
             }
-            PresentFrame(target, originX, originY, viewWidth, viewHeight, zoom);
-            return 0;
+            return stepped;
         }
         case MediaKind::Sound:
             return StepScene(advance);
         case MediaKind::None:
             break;
     }
-    return 0;
+    return {};
 }
 
-int PlaybackEngine::StepScene(bool advance) {
+TickResult PlaybackEngine::StepScene(bool advance) {
     if (advance) {
         state.currentFrame = AdvanceClock(state.currentFrame);
     }
@@ -99,7 +98,7 @@ int PlaybackEngine::StepScene(bool advance) {
     switch (mediaKind_) {
         case MediaKind::Work:
             if (!scene_.background) {
-                return 1;
+                return {TickStatus::NothingToShow};
             }
             f = std::max(f, 1);
             if (scene_.canvas) {
@@ -111,9 +110,10 @@ int PlaybackEngine::StepScene(bool advance) {
             if (shown.fatal) {
                 pendingFatal_ = shown.fatal;
             }
-            if (shown.code != 0) {
+            const TickResult picture = TickResult::FromPictureStep(shown.code);
+            if (!picture.Shown()) {
                 state.lastTick = clock_.TickCount();
-                return shown.code;
+                return picture;
             }
             f = 1;
             break;
@@ -123,7 +123,7 @@ int PlaybackEngine::StepScene(bool advance) {
             restartAllowed = false;
             if (advance) {
                 if (scene_.tracks.empty()) {
-                    return 1;
+                    return {TickStatus::NothingToShow};
                 }
                 int32_t m = scene_.tracks.front()->MediaFrame();
                 f = m == -1 ? state.currentFrame : m + 1;
@@ -146,7 +146,10 @@ int PlaybackEngine::StepScene(bool advance) {
                                          state.contentHeight / 2, 1.0);
         }
     }
-    return scene_.canvas ? 0 : 20;
+    if (!scene_.canvas) {
+        return {TickStatus::NoCanvas};
+    }
+    return {};
 }
 
 int32_t PlaybackEngine::AdvanceClock(int32_t frame) {
@@ -200,7 +203,7 @@ void PlaybackEngine::ReleaseTargets() {
     }
 }
 
-int PlaybackEngine::CreateTargets(int32_t width, int32_t height, int32_t depth) {
+TargetResult PlaybackEngine::CreateTargets(int32_t width, int32_t height, int32_t depth) {
     ReleaseTargets();
     int32_t bits = depth > 0 ? depth : render::DisplayBitsPerPixel();
     if (width <= 0 || height <= 0) {
@@ -208,10 +211,13 @@ int PlaybackEngine::CreateTargets(int32_t width, int32_t height, int32_t depth) 
         height = 1;
     }
     if (!state.fullScreen) {
-        return presenter_.CreateWindowTarget(width, height, bits);
+        if (!presenter_.CreateWindowTarget(width, height, bits)) {
+            return {TargetStatus::NoBackSurface};
+        }
+        return {};
     }
     if (!display_) {
-        return 20;
+        return {TargetStatus::NoDisplay};
     }
     int32_t code = 0;
     switch (mediaKind_) {
@@ -227,14 +233,14 @@ int PlaybackEngine::CreateTargets(int32_t width, int32_t height, int32_t depth) 
             break;
         case MediaKind::Sound:
         case MediaKind::None:
-            return 0;
+            return {};
     }
     if (code == 0) {
         presenter_.UseFullScreen(display_->Front(), display_->Back());
     } else if (auto fatal = display_->TakePendingFatal()) {
         pendingFatal_ = std::move(fatal);
     }
-    return code;
+    return TargetResult::FromDisplay(code);
 }
 
 std::optional<base::Fatal> PlaybackEngine::TakePendingFatal() {

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "player/frame_presenter.h"
 #include "player/playback_state.h"
+#include "player/tick_result.h"
 #include "render/display.h"
 #include "render/draw_context.h"
 
@@ -53,12 +54,11 @@ class PlaybackEngine {
     // Stop, rewind, clear the clock and unload; the kind stays.
     void CloseMedia();
 
-    // One step of the scene followed by presentation. 0 done; 1 nothing to show; 20 no canvas;
-    // 100 the slideshow has just loaded another picture (the caller lays out and ticks again);
-    // other values from the picture step.
-    int Tick(render::CDrawContext* target, int32_t originX, int32_t originY, int32_t viewWidth,
-             int32_t viewHeight, double zoom, bool advance);
-    int StepScene(bool advance);
+    // One step of the scene followed by presentation. After ContentReplaced the caller lays out
+    // for the new picture and ticks again; nothing is presented unless the step showed a frame.
+    TickResult Tick(render::CDrawContext* target, int32_t originX, int32_t originY,
+                    int32_t viewWidth, int32_t viewHeight, double zoom, bool advance);
+    TickResult StepScene(bool advance);
     int32_t AdvanceClock(int32_t frame);
     // Brings every track to the end of the timeline and resets it for the next pass; with `wait`
     // a playing movie or sound is first let play out its last frames.
@@ -80,9 +80,9 @@ class PlaybackEngine {
 
     // The presentation targets: a window back surface of the given size and depth (0: the
     // desktop's), or, while `state.fullScreen`, the full-screen display (a Work in its own mode
-    // without a back surface; pictures and movies at the screen size with one). 0, 20 when the
-    // back surface cannot be made, or the display's code.
-    int CreateTargets(int32_t width, int32_t height, int32_t depth = 0);
+    // without a back surface; pictures and movies at the screen size with one; a sound needs
+    // none).
+    TargetResult CreateTargets(int32_t width, int32_t height, int32_t depth = 0);
     void ReleaseTargets();
 
     // The outcome of a load that ran outside OpenMedia (a full-screen switch reloads the Work).

@@ -76,7 +76,7 @@ int RunRender(const std::vector<std::string>& args) {
     }
 
     player::HeadlessPlayer player(std::get<player::HeadlessPlayer::Options>(options));
-    if (view && player.SetView(view->width, view->height, zoom) != 0) {
+    if (view && !player.SetView(view->width, view->height, zoom).Ready()) {
         return Failure("render", "cannot make a view of that size");
     }
     if (auto status = OpenForCommand("render", player, a.positional[0])) {

@@ -11,7 +11,6 @@ namespace velmora::player {
 namespace {
 
 using namespace velmora::testing_support;
-using loader::load_result::kContentReplaced;
 
 // A WAV file of `ms` milliseconds of silence: 8000 Hz, 16-bit mono.
 std::vector<uint8_t> SilentWav(int ms) {
@@ -47,16 +46,17 @@ TEST(EngineMedia, SlideshowStartsAtTheOpenedPictureDropsDamagedOnesAndWraps) {
 
     // Frame 3 shows d; the tick after it wraps to 0 and loads a (result 100).
     engine.StartPlayback();
-    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 0, 0, 1.0, true), kContentReplaced);
+    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 0, 0, 1.0, true).status, TickStatus::ContentReplaced);
     EXPECT_EQ(state.currentFrame, 3);
-    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 0, 0, 1.0, false), 0);  // already loaded
-    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 0, 0, 1.0, true), kContentReplaced);
+    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 0, 0, 1.0, false).status,
+              TickStatus::Shown);  // already loaded
+    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 0, 0, 1.0, true).status, TickStatus::ContentReplaced);
     EXPECT_EQ(state.currentFrame, 0);
     EXPECT_EQ(state.contentWidth, 2);
     EXPECT_FALSE(state.endReached);
 
     // b is damaged: it leaves the list and c is shown in its place, at the same index.
-    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 0, 0, 1.0, true), kContentReplaced);
+    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 0, 0, 1.0, true).status, TickStatus::ContentReplaced);
     EXPECT_EQ(state.currentFrame, 1);
     EXPECT_EQ(state.lastFrame, 2);
     ASSERT_EQ(engine.Scene().pictureList.size(), 3u);
@@ -113,7 +113,7 @@ TEST(EngineMedia, ASoundRunsSixteenMillisecondsPerFrameAndFollowsItsStream) {
     ASSERT_TRUE(scene.items[0]->sound);
     scene.items[0]->sound->Seek(3200);
     EXPECT_EQ(scene.tracks[0]->MediaFrame(), 200);
-    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 0, 0, 1.0, true), 0);
+    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 0, 0, 1.0, true).status, TickStatus::Shown);
     EXPECT_EQ(state.currentFrame, 201);
 }
 
@@ -156,16 +156,16 @@ TEST(EngineTargets, FullScreenShowsAWorkInItsModeAndPicturesAtTheScreenSize) {
     ASSERT_TRUE(player.Open((folder / "w.spv").string()).opened);
     PlaybackEngine& engine = player.Engine();
     engine.state.fullScreen = true;
-    ASSERT_EQ(engine.CreateTargets(800, 600), 0);
+    ASSERT_TRUE(engine.CreateTargets(800, 600).Ready());
     render::CSurface* front = player.Display().Front();
     ASSERT_NE(front, nullptr);
     EXPECT_EQ(front->Width(), 160);  // a Work's own mode, without a back surface
     EXPECT_EQ(player.Display().Back(), nullptr);
-    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 800, 600, 1.0, false), 0);
+    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 800, 600, 1.0, false).status, TickStatus::Shown);
     EXPECT_EQ(front->GetPixel(80, 60), 0x00FF0000u);
     EXPECT_EQ(front->GetPixel(2, 2), 0u);
     engine.state.fullScreen = false;
-    ASSERT_EQ(engine.CreateTargets(800, 600), 0);  // back to a window
+    ASSERT_TRUE(engine.CreateTargets(800, 600).Ready());  // back to a window
     EXPECT_FALSE(player.Display().IsFullScreen());
     EXPECT_TRUE(engine.Presenter().HasWindowTarget());
 
@@ -173,12 +173,12 @@ TEST(EngineTargets, FullScreenShowsAWorkInItsModeAndPicturesAtTheScreenSize) {
     ASSERT_TRUE(player.Open((folder / "p.bmp").string()).opened);
     engine.SetScreenSize(320, 200);
     engine.state.fullScreen = true;
-    ASSERT_EQ(engine.CreateTargets(300, 100), 0);
+    ASSERT_TRUE(engine.CreateTargets(300, 100).Ready());
     front = player.Display().Front();
     ASSERT_NE(front, nullptr);
     EXPECT_EQ(front->Width(), 320);
     EXPECT_NE(player.Display().Back(), nullptr);
-    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 320, 200, 2.0, false), 0);
+    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 320, 200, 2.0, false).status, TickStatus::Shown);
     // 80 x 40 at zoom 2, centred on 320 x 200: from (120, 80).
     EXPECT_EQ(front->GetPixel(120, 80), 0x000000FFu);
     EXPECT_EQ(front->GetPixel(199, 119), 0x000000FFu);

@@ -69,7 +69,7 @@ TEST(EngineWork, TheViewShowsTheCanvasCentredAndZoomed) {
     std::filesystem::path spv = folder / "moving.spv";
     WriteWork(spv, MovingPictureWork());
     HeadlessPlayer player(ModesFor(160, 120));
-    ASSERT_EQ(player.SetView(400, 300, 2.0), 0);
+    ASSERT_TRUE(player.SetView(400, 300, 2.0).Ready());
     ASSERT_TRUE(player.Open(spv.string()).opened);
     player.Engine().Presenter().SetWindowColour(0x00ABCDEF);
     int result = 0;
@@ -265,9 +265,10 @@ TEST(EngineWork, EndOfTimelineWrapsOrStops) {
         engine.state.loop = loop;
         engine.StartPlayback();
         engine.state.currentFrame = 39;
-        ASSERT_EQ(engine.Tick(nullptr, 0, 0, 0, 0, 1.0, true), 0);  // starts the clock
+        ASSERT_EQ(engine.Tick(nullptr, 0, 0, 0, 0, 1.0, true).status,
+                  TickStatus::Shown);  // starts the clock
         player.Clock().Advance(100);
-        ASSERT_EQ(engine.Tick(nullptr, 0, 0, 0, 0, 1.0, true), 0);
+        ASSERT_EQ(engine.Tick(nullptr, 0, 0, 0, 0, 1.0, true).status, TickStatus::Shown);
         EXPECT_EQ(engine.state.currentFrame, 1) << loop;
         EXPECT_EQ(engine.state.endReached, !loop);
         // The pass was finished: the picture shows at its frame-1 place again.
@@ -298,7 +299,7 @@ TEST(EngineWork, StopKeepsTheFrameAndResetsTheTracksPlayContinues) {
     engine.StartPlayback();
     EXPECT_FALSE(engine.state.endReached);
     // A repaint after Play shows frame 7 where it was.
-    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 0, 0, 1.0, false), 0);
+    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 0, 0, 1.0, false).status, TickStatus::Shown);
     EXPECT_EQ(engine.Scene().canvas->GetPixel(104, 60), kRed);
 
     engine.CloseMedia();

@@ -21,7 +21,7 @@ TEST(FramePresenter, WindowCentresTheCanvasAndCopiesTheWholeView) {
     auto canvas = Canvas(320, 240);
     FramePresenter presenter;
     presenter.SetWindowColour(kWindow);
-    ASSERT_EQ(presenter.CreateWindowTarget(800, 600, 32), 0);
+    ASSERT_TRUE(presenter.CreateWindowTarget(800, 600, 32));
 
     render::CSurface view;
     ASSERT_EQ(view.CreateBlank(800, 600, 32), 0);
@@ -42,7 +42,7 @@ TEST(FramePresenter, WindowScrollsZoomedContentAndZoomZeroShowsOnlyTheBackground
     canvas->SetPixel(249, 174, 0x000000FF);
     FramePresenter presenter;
     presenter.SetWindowColour(kWindow);
-    ASSERT_EQ(presenter.CreateWindowTarget(400, 300, 32), 0);
+    ASSERT_TRUE(presenter.CreateWindowTarget(400, 300, 32));
     render::CSurface& back = *presenter.WindowBack();
 
     // Zoom 2 scrolled to (100, 50): canvas (50, 25) lands at the view's origin, doubled.

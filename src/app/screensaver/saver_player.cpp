@@ -124,7 +124,7 @@ class SaverRun {
             const double zoom =
                 player::FullScreenZoom(options_.scaling, front_.Width(), front_.Height(),
                                        state.contentWidth, state.contentHeight);
-            if (engine_.Tick(nullptr, 0, 0, front_.Width(), front_.Height(), zoom, true) != 0) {
+            if (!engine_.Tick(nullptr, 0, 0, front_.Width(), front_.Height(), zoom, true).Shown()) {
                 // Nothing could be drawn: on the first frame the Work is unusable, later the
                 // next Work takes over.
                 return first ? PassEnd::Failed : PassEnd::Finished;
