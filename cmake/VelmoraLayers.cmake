@@ -4,7 +4,7 @@
 # step and every build check the includes against it, and each core library links exactly the layers
 # its includes use (PUBLIC when a header uses them, PRIVATE when only its .cpp files do).
 set(VELMORA_UNITS base platform platform/linux platform/null platform/web render media package scene
-    loader player app app/screensaver tool)
+    loader player saver app tool)
 
 set(VELMORA_USES_base "")
 # The process-wide audio output is chosen among the backends here until the front ends choose it.
@@ -22,10 +22,10 @@ set(VELMORA_USES_loader base platform render media package scene)
 set(VELMORA_USES_player base platform platform/null render media package scene loader)
 # Front ends choose the real backends; the screen saver has no Qt, so the desktop may use it and
 # not the other way round.
-set(VELMORA_USES_app/screensaver base platform platform/linux platform/null render media package
+set(VELMORA_USES_saver base platform platform/linux platform/null render media package
     scene loader player)
 set(VELMORA_USES_app base platform platform/linux platform/null render media package scene loader
-    player app/screensaver)
+    player saver)
 set(VELMORA_USES_tool base platform platform/linux platform/null render media package scene loader
     player)
 

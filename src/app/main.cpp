@@ -3,10 +3,10 @@
 
 #include "app/command_line.h"
 #include "app/qsettings_store.h"
-#include "app/screensaver/screensaver_command.h"
 #include "app/velmora_app.h"
 #include "base/temp_file_list.h"
 #include "base/termination_cleanup.h"
+#include "saver/screensaver_command.h"
 
 int main(int argc, char** argv) {
     // The screen saver draws into the saver daemon's window and needs no Qt application.

@@ -1,4 +1,4 @@
-#include "app/screensaver/frame_rate_overlay.h"
+#include "saver/frame_rate_overlay.h"
 
 #include <gtest/gtest.h>
 

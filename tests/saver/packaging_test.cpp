@@ -5,8 +5,8 @@
 #include <set>
 #include <sstream>
 
-#include "app/screensaver/saver_options.h"
-#include "app/screensaver/xscreensaver_programs.h"
+#include "saver/saver_options.h"
+#include "saver/xscreensaver_programs.h"
 
 namespace velmora::app::screensaver {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/screensaver/work_playlist.h"
+#include "saver/work_playlist.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "app/screensaver/xscreensaver_programs.h"
+#include "saver/xscreensaver_programs.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

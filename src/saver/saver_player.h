@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/screensaver/saver_options.h"
+#include "saver/saver_options.h"
 
 namespace velmora::app::screensaver {
 

@@ -1,4 +1,4 @@
-#include "app/screensaver/saver_options.h"
+#include "saver/saver_options.h"
 
 #include <cerrno>
 #include <cstdlib>

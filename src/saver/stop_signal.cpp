@@ -1,4 +1,4 @@
-#include "app/screensaver/stop_signal.h"
+#include "saver/stop_signal.h"
 
 #include <semaphore.h>
 #include <signal.h>

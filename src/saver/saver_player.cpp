@@ -1,4 +1,4 @@
-#include "app/screensaver/saver_player.h"
+#include "saver/saver_player.h"
 
 #include <unistd.h>
 
@@ -8,9 +8,6 @@
 #include <memory>
 #include <optional>
 
-#include "app/screensaver/frame_rate_overlay.h"
-#include "app/screensaver/stop_signal.h"
-#include "app/screensaver/work_playlist.h"
 #include "loader/media_kind.h"
 #include "platform/audio_output.h"
 #include "platform/linux/steady_clock.h"
@@ -20,6 +17,9 @@
 #include "player/presentation_layout.h"
 #include "render/display_mode_list.h"
 #include "render/surface.h"
+#include "saver/frame_rate_overlay.h"
+#include "saver/stop_signal.h"
+#include "saver/work_playlist.h"
 
 namespace velmora::app::screensaver {
 

@@ -1,4 +1,4 @@
-#include "app/screensaver/screensaver_command.h"
+#include "saver/screensaver_command.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "app/screensaver/saver_options.h"
-#include "app/screensaver/saver_player.h"
-#include "app/screensaver/stop_signal.h"
-#include "app/screensaver/work_playlist.h"
-#include "app/screensaver/xscreensaver_programs.h"
 #include "base/temp_file_list.h"
 #include "platform/settings_store.h"
 #include "player/stored_settings.h"
+#include "saver/saver_options.h"
+#include "saver/saver_player.h"
+#include "saver/stop_signal.h"
+#include "saver/work_playlist.h"
+#include "saver/xscreensaver_programs.h"
 
 namespace velmora::app::screensaver {
 
