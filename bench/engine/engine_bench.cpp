@@ -122,7 +122,7 @@ class HeavyView {
     bool Opened() const { return opened_; }
     void Tick() {
         velmora::render::CDrawContext* dc = view_.AcquireDC();
-        player_.Engine().Tick(dc, 0, 0, 1280, 1024, 1.0, true);
+        player_.Engine().Tick(dc, {0, 0, 1280, 1024, 1.0}, true);
         view_.ReleaseDC(dc);
     }
 

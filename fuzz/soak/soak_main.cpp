@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     for (long n = 0; n < frames && result.Shown(); ++n) {
         const int32_t before = state.currentFrame;
         player.Clock().Advance(step);
-        result = engine.Tick(nullptr, 0, 0, 0, 0, 1.0, true);
+        result = engine.Tick(nullptr, velmora::player::Viewport{}, true);
         if (state.currentFrame < before) {
             if (++passes == 1) {
                 afterPass = ResidentMegabytes();

@@ -96,9 +96,9 @@ void PlayerCore::CloseMedia() {
     services_->engine.CloseMedia();
 }
 
-player::TickResult PlayerCore::Tick(render::CDrawContext* target, int originX, int originY,
-                                    int viewWidth, int viewHeight, double zoom, bool advance) {
-    return services_->engine.Tick(target, originX, originY, viewWidth, viewHeight, zoom, advance);
+player::TickResult PlayerCore::Tick(render::CDrawContext* target, const player::Viewport& view,
+                                    bool advance) {
+    return services_->engine.Tick(target, view, advance);
 }
 
 void PlayerCore::StartPlayback() {

@@ -37,8 +37,8 @@ class PlayerCore {
     loader::LoadOutcome LoadMedia();
     void CloseMedia();
 
-    player::TickResult Tick(render::CDrawContext* target, int originX, int originY, int viewWidth,
-                            int viewHeight, double zoom, bool advance);
+    player::TickResult Tick(render::CDrawContext* target, const player::Viewport& view,
+                            bool advance);
     void StartPlayback();
     void StopPlayback();
     void UnloadMedia();

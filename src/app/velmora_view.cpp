@@ -326,9 +326,7 @@ void CVelmoraView::DrawFrame(QImage& target) {
         target.fill(palette().color(QPalette::Base));
     }
     QImageDrawContext context(target);
-    const player::TickResult r =
-        core_.Tick(&context, scrollOrigin.x(), scrollOrigin.y(), clientSize.width(),
-                   clientSize.height(), PresentationZoom(), tickAdvance != 0);
+    const player::TickResult r = core_.Tick(&context, PresentationViewport(), tickAdvance != 0);
     if (r.status == player::TickStatus::ContentReplaced) {
         if (ctrlDlg_ != nullptr) {
             ctrlDlg_->SetSliderRange(state.firstFrame, state.lastFrame);
@@ -336,8 +334,8 @@ void CVelmoraView::DrawFrame(QImage& target) {
             ctrlDlg_->SetHeightText(state.contentHeight);
         }
         LayoutScrollBars();
-        core_.Tick(&context, scrollOrigin.x(), scrollOrigin.y(), clientSize.width(),
-                   clientSize.height(), PresentationZoom(), false);
+        // Laid out anew: the picture's size moved the scroll origin and the full-screen zoom.
+        core_.Tick(&context, PresentationViewport(), false);
         if (setTitle_) {
             // Titled as an opened file is: its base name.
             setTitle_(QString::fromStdString(base::SplitPosixPath(core_.FirstItemName()).baseName));
@@ -351,6 +349,11 @@ void CVelmoraView::DrawFrame(QImage& target) {
     if (auto fatal = core_.TakePendingFatal()) {
         EndWithFatal(window(), *fatal);
     }
+}
+
+player::Viewport CVelmoraView::PresentationViewport() const {
+    return {scrollOrigin.x(), scrollOrigin.y(), clientSize.width(), clientSize.height(),
+            PresentationZoom()};
 }
 
 double CVelmoraView::PresentationZoom() const {

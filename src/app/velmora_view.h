@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "player/presentation_layout.h"
 #include "player/view_scroll.h"
 
 class QMenu;
@@ -84,7 +85,9 @@ class CVelmoraView : public QAbstractScrollArea {
   private:
     void DrawFrame(QImage& target);
     void DrawEmptyState(QPainter& painter);
-    // The zoom the frame is presented at: the view's, or on the full screen what fills it.
+    // What the frame is presented into: the scroll origin, the client size and the zoom (the
+    // view's, or on the full screen what fills it).
+    player::Viewport PresentationViewport() const;
     double PresentationZoom() const;
     void AfterZoom();
     void StartPlaybackTimer();

@@ -35,15 +35,15 @@ void CVelmoraView::OnPrint(QPrinter& printer) {
     core_.ReleaseTargets();
     core_.CreateTargets(pageSize.width(), pageSize.height(), nullptr);
     QImageDrawContext context(image);
-    const player::TickResult r =
-        core_.Tick(&context, 0, 0, pageSize.width(), pageSize.height(), state.zoom, false);
+    const player::Viewport pageView{0, 0, pageSize.width(), pageSize.height(), state.zoom};
+    const player::TickResult r = core_.Tick(&context, pageView, false);
     if (r.status == player::TickStatus::ContentReplaced) {
         if (ctrlDlg_ != nullptr) {
             ctrlDlg_->SetSliderRange(state.firstFrame, state.lastFrame);
             ctrlDlg_->SetWidthText(state.contentWidth);
             ctrlDlg_->SetHeightText(state.contentHeight);
         }
-        core_.Tick(&context, 0, 0, pageSize.width(), pageSize.height(), state.zoom, false);
+        core_.Tick(&context, pageView, false);
         if (setTitle_) {
             setTitle_(QString::fromStdString(core_.FirstItemName()));
         }

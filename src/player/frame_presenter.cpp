@@ -28,22 +28,19 @@ void FramePresenter::Release() {
 }
 
 void FramePresenter::PresentFrame(render::CSurface& canvas, render::CDrawContext* target,
-                                  int32_t originX, int32_t originY, int32_t viewWidth,
-                                  int32_t viewHeight, double zoom) {
+                                  const Viewport& view) {
     if (windowBack_) {
-        PresentWindow(canvas, target, originX, originY, viewWidth, viewHeight, zoom);
+        PresentWindow(canvas, target, view);
     } else if (front_) {
-        PresentFullScreen(canvas, zoom);
+        PresentFullScreen(canvas, view.zoom);
     }
 }
 
 void FramePresenter::PresentWindow(render::CSurface& canvas, render::CDrawContext* target,
-                                   int32_t originX, int32_t originY, int32_t viewWidth,
-                                   int32_t viewHeight, double zoom) {
+                                   const Viewport& view) {
     render::CSurface& back = *windowBack_;
     back.FillColour(windowColour_);
-    WindowLayout layout = LayoutWindowFrame(canvas.Width(), canvas.Height(), originX, originY,
-                                            viewWidth, viewHeight, zoom);
+    WindowLayout layout = LayoutWindowFrame(canvas.Width(), canvas.Height(), view);
     const LayoutRect& s = layout.source;
     const LayoutRect& d = layout.destination;
     canvas.DrawSurface(back, {d.x, d.y, d.width, d.height}, {s.x, s.y, s.width, s.height});
@@ -52,7 +49,7 @@ void FramePresenter::PresentWindow(render::CSurface& canvas, render::CDrawContex
     }
     render::CDrawContext* context = back.AcquireDC();
     if (context != nullptr) {
-        render::CopyBlock(*target, 0, 0, viewWidth, viewHeight, *context, 0, 0);
+        render::CopyBlock(*target, 0, 0, view.width, view.height, *context, 0, 0);
         back.ReleaseDC(context);
     }
 }

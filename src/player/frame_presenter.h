@@ -30,14 +30,13 @@ class FramePresenter {
     // How the canvas is enlarged on the full screen (the zoom itself is the caller's).
     void SetScaling(ScreenScaling scaling) { scaling_ = scaling; }
 
-    // Copies the canvas to the current target. In a window, `target` receives viewWidth x
-    // viewHeight pixels from the back surface's origin (nothing is copied without a target).
-    void PresentFrame(render::CSurface& canvas, render::CDrawContext* target, int32_t originX,
-                      int32_t originY, int32_t viewWidth, int32_t viewHeight, double zoom);
+    // Copies the canvas to the current target. In a window, `target` receives the view's size
+    // in pixels from the back surface's origin (nothing is copied without a target).
+    void PresentFrame(render::CSurface& canvas, render::CDrawContext* target, const Viewport& view);
 
   private:
-    void PresentWindow(render::CSurface& canvas, render::CDrawContext* target, int32_t originX,
-                       int32_t originY, int32_t viewWidth, int32_t viewHeight, double zoom);
+    void PresentWindow(render::CSurface& canvas, render::CDrawContext* target,
+                       const Viewport& view);
     void PresentFullScreen(render::CSurface& canvas, double zoom);
     void DrawScaled(render::CSurface& canvas, render::CSurface& screen, const LayoutRect& r);
 

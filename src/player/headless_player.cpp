@@ -55,17 +55,15 @@ OpenOutcome HeadlessPlayer::Open(const std::string& path) {
 
 TargetResult HeadlessPlayer::SetView(int32_t width, int32_t height, double zoom) {
     withView_ = true;
-    viewWidth_ = width;
-    viewHeight_ = height;
-    zoom_ = zoom;
+    view_ = {0, 0, width, height, zoom};
     return engine_.CreateTargets(width, height, 0);
 }
 
 TickResult HeadlessPlayer::ShowCurrent(bool advance) {
-    TickResult result = engine_.Tick(nullptr, 0, 0, viewWidth_, viewHeight_, zoom_, advance);
+    TickResult result = engine_.Tick(nullptr, view_, advance);
     if (result.status == TickStatus::ContentReplaced) {
         // The slideshow changed its picture (and its content size): show it once more.
-        result = engine_.Tick(nullptr, 0, 0, viewWidth_, viewHeight_, zoom_, false);
+        result = engine_.Tick(nullptr, view_, false);
     }
     shownFrame_ = result.Shown() ? engine_.state.currentFrame : -1;
     return result;
@@ -93,7 +91,7 @@ TickResult HeadlessPlayer::StepToFrame(int32_t frame) {
     if (state.currentFrame >= frame) {
         if (shownFrame_ == state.currentFrame) {
             // Presented again (the view may have changed), not evaluated again.
-            engine_.PresentFrame(nullptr, 0, 0, viewWidth_, viewHeight_, zoom_);
+            engine_.PresentFrame(nullptr, view_);
         } else {
             result = ShowCurrent(false);  // a repaint of the frame shown
         }

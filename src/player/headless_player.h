@@ -69,9 +69,7 @@ class HeadlessPlayer {
     PlaybackEngine engine_;
     int32_t shownFrame_ = -1;  // the frame the picture holds, -1 before the first
     bool withView_ = false;
-    int32_t viewWidth_ = 0;
-    int32_t viewHeight_ = 0;
-    double zoom_ = 1.0;
+    Viewport view_;
 };
 
 }  // namespace velmora::player

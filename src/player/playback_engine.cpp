@@ -66,15 +66,14 @@ void PlaybackEngine::CloseMedia() {
     UnloadMedia();
 }
 
-TickResult PlaybackEngine::Tick(render::CDrawContext* target, int32_t originX, int32_t originY,
-                                int32_t viewWidth, int32_t viewHeight, double zoom, bool advance) {
+TickResult PlaybackEngine::Tick(render::CDrawContext* target, const Viewport& view, bool advance) {
     switch (mediaKind_) {
         case MediaKind::Work:
         case MediaKind::Picture:
         case MediaKind::Movie: {
             const TickResult stepped = StepScene(advance);
             if (stepped.Shown()) {
-                PresentFrame(target, originX, originY, viewWidth, viewHeight, zoom);
+                PresentFrame(target, view);
             }
             return stepped;
         }
@@ -175,12 +174,11 @@ void PlaybackEngine::FinishPass(bool wait) {
     loader::FinishTracks(scene_, state);
 }
 
-void PlaybackEngine::PresentFrame(render::CDrawContext* target, int32_t originX, int32_t originY,
-                                  int32_t viewWidth, int32_t viewHeight, double zoom) {
+void PlaybackEngine::PresentFrame(render::CDrawContext* target, const Viewport& view) {
     if (!scene_.canvas) {
         return;
     }
-    presenter_.PresentFrame(*scene_.canvas, target, originX, originY, viewWidth, viewHeight, zoom);
+    presenter_.PresentFrame(*scene_.canvas, target, view);
     if (!presenter_.HasWindowTarget() && presenter_.HasFullScreenTarget() && display_) {
         display_->Present();
     }

@@ -56,15 +56,15 @@ class PlaybackEngine {
 
     // One step of the scene followed by presentation. After ContentReplaced the caller lays out
     // for the new picture and ticks again; nothing is presented unless the step showed a frame.
-    TickResult Tick(render::CDrawContext* target, int32_t originX, int32_t originY,
-                    int32_t viewWidth, int32_t viewHeight, double zoom, bool advance);
+    // `advance` moves the clock on (a timer tick); without it the current frame is shown again
+    // (a repaint).
+    TickResult Tick(render::CDrawContext* target, const Viewport& view, bool advance);
     TickResult StepScene(bool advance);
     int32_t AdvanceClock(int32_t frame);
     // Brings every track to the end of the timeline and resets it for the next pass; with `wait`
     // a playing movie or sound is first let play out its last frames.
     void FinishPass(bool wait);
-    void PresentFrame(render::CDrawContext* target, int32_t originX, int32_t originY,
-                      int32_t viewWidth, int32_t viewHeight, double zoom);
+    void PresentFrame(render::CDrawContext* target, const Viewport& view);
 
     void StartPlayback();
     void StopPlayback();

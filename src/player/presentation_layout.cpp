@@ -36,14 +36,12 @@ void LayOutAxis(int32_t zoomedSize, int32_t viewSize, int32_t origin, double zoo
 
 }  // namespace
 
-WindowLayout LayoutWindowFrame(int32_t contentWidth, int32_t contentHeight, int32_t originX,
-                               int32_t originY, int32_t viewWidth, int32_t viewHeight,
-                               double zoom) {
+WindowLayout LayoutWindowFrame(int32_t contentWidth, int32_t contentHeight, const Viewport& view) {
     WindowLayout layout;
-    int32_t sw = Zoomed(contentWidth, zoom);
-    int32_t sh = Zoomed(contentHeight, zoom);
-    LayOutAxis(sw, viewWidth, originX, zoom, layout.source.x, layout.destination.x);
-    LayOutAxis(sh, viewHeight, originY, zoom, layout.source.y, layout.destination.y);
+    int32_t sw = Zoomed(contentWidth, view.zoom);
+    int32_t sh = Zoomed(contentHeight, view.zoom);
+    LayOutAxis(sw, view.width, view.originX, view.zoom, layout.source.x, layout.destination.x);
+    LayOutAxis(sh, view.height, view.originY, view.zoom, layout.source.y, layout.destination.y);
     layout.source.width = contentWidth;
     layout.source.height = contentHeight;
     layout.destination.width = sw;

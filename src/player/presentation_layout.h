@@ -4,6 +4,16 @@
 
 namespace velmora::player {
 
+// What a view shows of the content: the scroll origin (in zoomed pixels), the view's size and
+// the zoom. The full screen reads only the zoom: it lays the canvas out on the screen's size.
+struct Viewport {
+    int32_t originX = 0;
+    int32_t originY = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    double zoom = 1.0;
+};
+
 struct LayoutRect {
     int32_t x = 0;
     int32_t y = 0;
@@ -21,8 +31,7 @@ struct WindowLayout {
     LayoutRect source;
     LayoutRect destination;
 };
-WindowLayout LayoutWindowFrame(int32_t contentWidth, int32_t contentHeight, int32_t originX,
-                               int32_t originY, int32_t viewWidth, int32_t viewHeight, double zoom);
+WindowLayout LayoutWindowFrame(int32_t contentWidth, int32_t contentHeight, const Viewport& view);
 
 // Where the canvas goes on the full screen: zoomed, shrunk keeping its proportions until it
 // fits the screen, and centred.

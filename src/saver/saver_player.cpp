@@ -124,7 +124,8 @@ class SaverRun {
             const double zoom =
                 player::FullScreenZoom(options_.scaling, front_.Width(), front_.Height(),
                                        state.contentWidth, state.contentHeight);
-            if (!engine_.Tick(nullptr, 0, 0, front_.Width(), front_.Height(), zoom, true).Shown()) {
+            const player::Viewport window{0, 0, front_.Width(), front_.Height(), zoom};
+            if (!engine_.Tick(nullptr, window, true).Shown()) {
                 // Nothing could be drawn: on the first frame the Work is unusable, later the
                 // next Work takes over.
                 return first ? PassEnd::Failed : PassEnd::Finished;

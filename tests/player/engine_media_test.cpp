@@ -46,17 +46,17 @@ TEST(EngineMedia, SlideshowStartsAtTheOpenedPictureDropsDamagedOnesAndWraps) {
 
     // Frame 3 shows d; the tick after it wraps to 0 and loads a (result 100).
     engine.StartPlayback();
-    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 0, 0, 1.0, true).status, TickStatus::ContentReplaced);
+    EXPECT_EQ(engine.Tick(nullptr, Viewport{}, true).status, TickStatus::ContentReplaced);
     EXPECT_EQ(state.currentFrame, 3);
-    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 0, 0, 1.0, false).status,
+    EXPECT_EQ(engine.Tick(nullptr, Viewport{}, false).status,
               TickStatus::Shown);  // already loaded
-    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 0, 0, 1.0, true).status, TickStatus::ContentReplaced);
+    EXPECT_EQ(engine.Tick(nullptr, Viewport{}, true).status, TickStatus::ContentReplaced);
     EXPECT_EQ(state.currentFrame, 0);
     EXPECT_EQ(state.contentWidth, 2);
     EXPECT_FALSE(state.endReached);
 
     // b is damaged: it leaves the list and c is shown in its place, at the same index.
-    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 0, 0, 1.0, true).status, TickStatus::ContentReplaced);
+    EXPECT_EQ(engine.Tick(nullptr, Viewport{}, true).status, TickStatus::ContentReplaced);
     EXPECT_EQ(state.currentFrame, 1);
     EXPECT_EQ(state.lastFrame, 2);
     ASSERT_EQ(engine.Scene().pictureList.size(), 3u);
@@ -113,7 +113,7 @@ TEST(EngineMedia, ASoundRunsSixteenMillisecondsPerFrameAndFollowsItsStream) {
     ASSERT_TRUE(scene.items[0]->sound);
     scene.items[0]->sound->Seek(3200);
     EXPECT_EQ(scene.tracks[0]->MediaFrame(), 200);
-    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 0, 0, 1.0, true).status, TickStatus::Shown);
+    EXPECT_EQ(engine.Tick(nullptr, Viewport{}, true).status, TickStatus::Shown);
     EXPECT_EQ(state.currentFrame, 201);
 }
 
@@ -161,7 +161,7 @@ TEST(EngineTargets, FullScreenShowsAWorkInItsModeAndPicturesAtTheScreenSize) {
     ASSERT_NE(front, nullptr);
     EXPECT_EQ(front->Width(), 160);  // a Work's own mode, without a back surface
     EXPECT_EQ(player.Display().Back(), nullptr);
-    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 800, 600, 1.0, false).status, TickStatus::Shown);
+    EXPECT_EQ(engine.Tick(nullptr, Viewport{0, 0, 800, 600, 1.0}, false).status, TickStatus::Shown);
     EXPECT_EQ(front->GetPixel(80, 60), 0x00FF0000u);
     EXPECT_EQ(front->GetPixel(2, 2), 0u);
     engine.state.fullScreen = false;
@@ -178,7 +178,7 @@ TEST(EngineTargets, FullScreenShowsAWorkInItsModeAndPicturesAtTheScreenSize) {
     ASSERT_NE(front, nullptr);
     EXPECT_EQ(front->Width(), 320);
     EXPECT_NE(player.Display().Back(), nullptr);
-    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 320, 200, 2.0, false).status, TickStatus::Shown);
+    EXPECT_EQ(engine.Tick(nullptr, Viewport{0, 0, 320, 200, 2.0}, false).status, TickStatus::Shown);
     // 80 x 40 at zoom 2, centred on 320 x 200: from (120, 80).
     EXPECT_EQ(front->GetPixel(120, 80), 0x000000FFu);
     EXPECT_EQ(front->GetPixel(199, 119), 0x000000FFu);

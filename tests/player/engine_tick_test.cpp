@@ -92,7 +92,7 @@ TEST(EngineTick, AMediumMissingWhatATickNeedsSaysWhatIsMissingAndPresentsNothing
         c.damage(engine);
         player.Clock().Advance(2000);
 
-        const TickResult result = engine.Tick(nullptr, 0, 0, 200, 150, 1.0, c.advance);
+        const TickResult result = engine.Tick(nullptr, Viewport{0, 0, 200, 150, 1.0}, c.advance);
         EXPECT_EQ(result, c.expected);
         EXPECT_EQ(result.Code(), c.expectedCode);
         EXPECT_EQ(engine.Presenter().WindowBack()->GetPixel(100, 75), kUntouched);

@@ -265,10 +265,10 @@ TEST(EngineWork, EndOfTimelineWrapsOrStops) {
         engine.state.loop = loop;
         engine.StartPlayback();
         engine.state.currentFrame = 39;
-        ASSERT_EQ(engine.Tick(nullptr, 0, 0, 0, 0, 1.0, true).status,
+        ASSERT_EQ(engine.Tick(nullptr, Viewport{}, true).status,
                   TickStatus::Shown);  // starts the clock
         player.Clock().Advance(100);
-        ASSERT_EQ(engine.Tick(nullptr, 0, 0, 0, 0, 1.0, true).status, TickStatus::Shown);
+        ASSERT_EQ(engine.Tick(nullptr, Viewport{}, true).status, TickStatus::Shown);
         EXPECT_EQ(engine.state.currentFrame, 1) << loop;
         EXPECT_EQ(engine.state.endReached, !loop);
         // The pass was finished: the picture shows at its frame-1 place again.
@@ -299,7 +299,7 @@ TEST(EngineWork, StopKeepsTheFrameAndResetsTheTracksPlayContinues) {
     engine.StartPlayback();
     EXPECT_FALSE(engine.state.endReached);
     // A repaint after Play shows frame 7 where it was.
-    EXPECT_EQ(engine.Tick(nullptr, 0, 0, 0, 0, 1.0, false).status, TickStatus::Shown);
+    EXPECT_EQ(engine.Tick(nullptr, Viewport{}, false).status, TickStatus::Shown);
     EXPECT_EQ(engine.Scene().canvas->GetPixel(104, 60), kRed);
 
     engine.CloseMedia();

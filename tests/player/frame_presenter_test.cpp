@@ -26,7 +26,7 @@ TEST(FramePresenter, WindowCentresTheCanvasAndCopiesTheWholeView) {
     render::CSurface view;
     ASSERT_EQ(view.CreateBlank(800, 600, 32), 0);
     render::CDrawContext* dc = view.AcquireDC();
-    presenter.PresentFrame(*canvas, dc, 0, 0, 800, 600, 1.0);
+    presenter.PresentFrame(*canvas, dc, Viewport{0, 0, 800, 600, 1.0});
     view.ReleaseDC(dc);
 
     EXPECT_EQ(view.GetPixel(240, 180), 0x00FF0000u);
@@ -46,13 +46,13 @@ TEST(FramePresenter, WindowScrollsZoomedContentAndZoomZeroShowsOnlyTheBackground
     render::CSurface& back = *presenter.WindowBack();
 
     // Zoom 2 scrolled to (100, 50): canvas (50, 25) lands at the view's origin, doubled.
-    presenter.PresentFrame(*canvas, nullptr, 100, 50, 400, 300, 2.0);
+    presenter.PresentFrame(*canvas, nullptr, Viewport{100, 50, 400, 300, 2.0});
     EXPECT_EQ(back.GetPixel(0, 0), 0x0000FF00u);
     EXPECT_EQ(back.GetPixel(1, 1), 0x0000FF00u);
     EXPECT_EQ(back.GetPixel(2, 2), kContent);
     EXPECT_EQ(back.GetPixel(399, 299), 0x000000FFu);  // canvas (249, 174)
 
-    presenter.PresentFrame(*canvas, nullptr, 0, 0, 400, 300, 0.0);
+    presenter.PresentFrame(*canvas, nullptr, Viewport{0, 0, 400, 300, 0.0});
     for (auto [x, y] : {std::pair{0, 0}, {200, 150}, {399, 299}}) {
         EXPECT_EQ(back.GetPixel(x, y), kWindow) << x << "," << y;
     }
@@ -66,18 +66,18 @@ TEST(FramePresenter, FullScreenClearsOnlyWhenTheFrameSizeChanges) {
     FramePresenter presenter;
     presenter.UseFullScreen(&front, nullptr);
 
-    presenter.PresentFrame(*canvas, nullptr, 0, 0, 0, 0, 1.0);
+    presenter.PresentFrame(*canvas, nullptr, Viewport{});
     EXPECT_EQ(front.GetPixel(0, 0), 0u);  // the first frame always clears
     EXPECT_EQ(front.GetPixel(192, 144), 0x00FF0000u);
 
     front.SetPixel(5, 5, 0x00ABCDEF);  // outside the content: survives a frame of the same size
-    presenter.PresentFrame(*canvas, nullptr, 0, 0, 0, 0, 1.0);
+    presenter.PresentFrame(*canvas, nullptr, Viewport{});
     EXPECT_EQ(front.GetPixel(5, 5), 0x00ABCDEFu);
 
-    presenter.PresentFrame(*canvas, nullptr, 0, 0, 0, 0, 2.0);  // shrinks to fill the screen
+    presenter.PresentFrame(*canvas, nullptr, Viewport{.zoom = 2.0});  // shrinks to fill the screen
     EXPECT_EQ(front.GetPixel(0, 0), 0x00FF0000u);
     EXPECT_EQ(front.GetPixel(1023, 767), kContent);
-    presenter.PresentFrame(*canvas, nullptr, 0, 0, 0, 0, 0.5);
+    presenter.PresentFrame(*canvas, nullptr, Viewport{.zoom = 0.5});
     EXPECT_EQ(front.GetPixel(5, 5), 0u);  // a new size cleared the screen
 }
 
@@ -89,7 +89,7 @@ TEST(FramePresenter, FullScreenWithBackSurfaceComposesThereFirst) {
     front.FillColour(0x00FFFFFF);
     FramePresenter presenter;
     presenter.UseFullScreen(&front, &back);
-    presenter.PresentFrame(*canvas, nullptr, 0, 0, 0, 0, 1.0);
+    presenter.PresentFrame(*canvas, nullptr, Viewport{});
     EXPECT_EQ(front.GetPixel(0, 0), 0u);
     EXPECT_EQ(front.GetPixel(240, 180), 0x00FF0000u);
     EXPECT_EQ(back.GetPixel(240, 180), 0x00FF0000u);

@@ -25,7 +25,7 @@ TEST(PresentationLayout, WindowCentresSmallContentAndScrollsLargeContent) {
     };
     for (const Case& c : cases) {
         WindowLayout layout =
-            LayoutWindowFrame(c.contentW, c.contentH, c.ox, c.oy, c.viewW, c.viewH, c.zoom);
+            LayoutWindowFrame(c.contentW, c.contentH, {c.ox, c.oy, c.viewW, c.viewH, c.zoom});
         EXPECT_EQ(layout.source, c.source) << c.viewW << "x" << c.viewH << " zoom " << c.zoom;
         EXPECT_EQ(layout.destination, c.destination)
             << c.viewW << "x" << c.viewH << " zoom " << c.zoom;
