@@ -53,6 +53,24 @@ void CopyEnvironment(const package::EnvironmentSection& environment, TimelineSta
     scene.SyncContext(timeline);
 }
 
+// A load the platform failed: the program ends with the platform's exit code once the load
+// returns, and nothing else the load said stands.
+LoadOutcome PlatformFailure(std::string message) {
+    LoadOutcome outcome;
+    outcome.code = load_result::kNoScreen;
+    outcome.message = message;
+    outcome.fatal = base::Fatal{kPlatformErrorExitCode, std::move(message)};
+    return outcome;
+}
+
+// Deletes the cursor's record; false when the table kept it. A pass starts again after each
+// deletion, so a record that stayed would be met, and deleted in vain, for ever.
+bool DeleteCurrentRecord(package::TableFileRecordset& table) {
+    const int32_t before = table.RecordCount();
+    table.Delete();
+    return table.RecordCount() < before;
+}
+
 // Reads the environment record into the timeline and the scene; false (the outcome says why) when
 // the Work cannot be shown.
 bool OpenEnvironment(package::EnvironmentSection& environment, const fs::path& tableFile,
@@ -128,10 +146,8 @@ LoadOutcome LoadTables(const fs::path& shownPath, const fs::path& tableFile,
         // need not stay in memory beside it until the next record is read.
         package::Bytes().swap(objects->objectData);
         if (built != 0) {
-            int32_t before = objects->RecordCount();
-            objects->Delete();
-            if (objects->RecordCount() >= before) {
-                throw std::runtime_error("cannot delete the record of an object");
+            if (!DeleteCurrentRecord(*objects)) {
+                return PlatformFailure("cannot delete the record of an object");
             }
             objects->MoveFirst();
             object.reset();
@@ -176,10 +192,10 @@ LoadOutcome LoadTables(const fs::path& shownPath, const fs::path& tableFile,
             const auto found = itemsByName.find(world->objectName);
             scene::CSceneObject* item = found != itemsByName.end() ? found->second : nullptr;
             if (item == nullptr) {
-                int32_t before = world->RecordCount();
-                world->Delete();
-                if (world->RecordCount() >= before) {
-                    throw std::runtime_error("cannot delete a world record");
+                // As any failure of this pass: the tracks made so far stay.
+                if (!DeleteCurrentRecord(*world)) {
+                    AddMessage(outcome, "cannot delete a world record");
+                    break;
                 }
                 while (!scene.tracks.empty()) {
                     scene.tracks.pop_back();
@@ -289,18 +305,15 @@ LoadOutcome LoadWork(const fs::path& path, TimelineState& timeline, Scene& scene
             outcome.message = path.string() + "\n" + error.what();
             return outcome;
         }
-        outcome.fatal = base::Fatal{kPlatformErrorExitCode, error.what()};
+        return PlatformFailure(error.what());
     } catch (const package::NoCurrentRecord&) {
-        outcome.fatal =
-            base::Fatal{kPlatformErrorExitCode, std::string(package::kNoCurrentRecordText)};
+        return PlatformFailure(std::string(package::kNoCurrentRecordText));
     } catch (const std::bad_alloc&) {
-        outcome.fatal = base::Fatal{kPlatformErrorExitCode, "メモリが不足しています。"};
+        return PlatformFailure("メモリが不足しています。");
     } catch (const std::exception& error) {
-        outcome.fatal = base::Fatal{kPlatformErrorExitCode, error.what()};
+        // What the standard library itself may raise below (a length or a path it refuses).
+        return PlatformFailure(error.what());
     }
-    outcome.code = load_result::kNoScreen;
-    outcome.message = outcome.fatal->message;
-    return outcome;
 }
 
 }  // namespace velmora::loader
