@@ -22,6 +22,7 @@
 #include "app/player_core.h"
 #include "app/qimage_draw_context.h"
 #include "base/path.h"
+#include "player/media_traits.h"
 #include "player/presentation_layout.h"
 #include "player/view_commands.h"
 #include "player/view_zoom.h"
@@ -321,7 +322,7 @@ void CVelmoraView::DrawFrame(QImage& target) {
         core_.State().currentFrame = ctrlDlg_->SliderPosition();
     }
     auto& state = core_.State();
-    if (core_.Kind() == MediaKind::Sound) {
+    if (!player::TraitsOf(core_.Kind()).presents) {
         // A sound has no picture: the view shows its background, not the last one drawn.
         target.fill(palette().color(QPalette::Base));
     }
@@ -358,9 +359,8 @@ player::Viewport CVelmoraView::PresentationViewport() const {
 
 double CVelmoraView::PresentationZoom() const {
     const auto& state = core_.State();
-    const MediaKind kind = core_.Kind();
     if (fullScreenDlg == nullptr || !state.fullScreen ||
-        (kind != MediaKind::Picture && kind != MediaKind::Movie)) {
+        player::TraitsOf(core_.Kind()).fullScreen != player::FullScreenForm::ScreenSize) {
         return state.zoom;
     }
     // A single picture or movie fills the screen as a Work does; a Work's own mode is scaled by

@@ -8,6 +8,7 @@
 #include "app/message_box.h"
 #include "app/player_core.h"
 #include "app/velmora_view.h"
+#include "player/media_traits.h"
 #include "player/stored_settings.h"
 
 namespace velmora::app {
@@ -38,7 +39,7 @@ void CVelmoraView::ReloadWork(bool wasPlaying) {
 
 void CVelmoraView::FullScreenOn() {
     const MediaKind kind = core_.Kind();
-    if (kind != MediaKind::Work && kind != MediaKind::Picture && kind != MediaKind::Movie) {
+    if (player::TraitsOf(kind).fullScreen == player::FullScreenForm::None) {
         return;
     }
     const bool wasPlaying = isPlaying == 1;

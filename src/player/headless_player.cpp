@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "player/media_traits.h"
+
 namespace velmora::player {
 namespace {
 
@@ -77,8 +79,7 @@ const render::CSurface* HeadlessPlayer::StepTo(int32_t frame, int& result) {
 
 TickResult HeadlessPlayer::StepToFrame(int32_t frame) {
     PlaybackState& state = engine_.state;
-    loader::MediaKind kind = engine_.MediaKind();
-    if (kind == loader::MediaKind::Movie || kind == loader::MediaKind::Sound) {
+    if (TraitsOf(engine_.MediaKind()).followsStream) {
         // The stream's position follows the frame; there is no clock to step.
         state.currentFrame = frame;
         return ShowCurrent(false);

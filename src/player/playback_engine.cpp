@@ -4,6 +4,7 @@
 #include "package/pe_version_info.h"
 #include "player/classify_media_kind.h"
 #include "player/frame_clock.h"
+#include "player/media_traits.h"
 #include "render/display_depth.h"
 
 namespace velmora::player {
@@ -25,11 +26,6 @@ PlaybackEngine::PlaybackEngine(platform::Clock& clock) : clock_(clock) {}
 
 PlaybackEngine::~PlaybackEngine() {
     UnloadMedia();
-}
-
-bool PlaybackEngine::IsTimedMedium() const {
-    return mediaKind_ == MediaKind::Work || mediaKind_ == MediaKind::Movie ||
-           mediaKind_ == MediaKind::Sound;
 }
 
 OpenOutcome PlaybackEngine::OpenMedia(const std::string& path) {
@@ -67,22 +63,14 @@ void PlaybackEngine::CloseMedia() {
 }
 
 TickResult PlaybackEngine::Tick(render::CDrawContext* target, const Viewport& view, bool advance) {
-    switch (mediaKind_) {
-        case MediaKind::Work:
-        case MediaKind::Picture:
-        case MediaKind::Movie: {
-            const TickResult stepped = StepScene(advance);
-            if (stepped.Shown()) {
-                PresentFrame(target, view);
-            }
-            return stepped;
-        }
-        case MediaKind::Sound:
-            return StepScene(advance);
-        case MediaKind::None:
-            break;
+    if (mediaKind_ == MediaKind::None) {
+        return {};
     }
-    return {};
+    const TickResult stepped = StepScene(advance);
+    if (stepped.Shown() && TraitsOf(mediaKind_).presents) {
+        PresentFrame(target, view);
+    }
+    return stepped;
 }
 
 TickResult PlaybackEngine::StepScene(bool advance) {
@@ -160,8 +148,7 @@ int32_t PlaybackEngine::AdvanceClock(int32_t frame) {
 }
 
 void PlaybackEngine::FinishPass(bool wait) {
-    bool media = mediaKind_ == MediaKind::Movie || mediaKind_ == MediaKind::Sound;
-    if (wait && media && !scene_.tracks.empty()) {
+    if (wait && TraitsOf(mediaKind_).followsStream && !scene_.tracks.empty()) {
         const scene::CKeyTrack& first = *scene_.tracks.front();
         int32_t m = first.MediaFrame();
         double budget =
@@ -218,19 +205,17 @@ TargetResult PlaybackEngine::CreateTargets(int32_t width, int32_t height, int32_
         return {TargetStatus::NoDisplay};
     }
     int32_t code = 0;
-    switch (mediaKind_) {
-        case MediaKind::Work:
+    switch (TraitsOf(mediaKind_).fullScreen) {
+        case FullScreenForm::OwnMode:
             code = display_->EnterFullScreen(state.contentWidth, state.contentHeight,
                                              state.colourBits, false);
             break;
-        case MediaKind::Picture:
-        case MediaKind::Movie:
+        case FullScreenForm::ScreenSize:
             code = display_->EnterFullScreen(screenWidth_ > 0 ? screenWidth_ : width,
                                              screenHeight_ > 0 ? screenHeight_ : height,
                                              render::DisplayBitsPerPixel(), true);
             break;
-        case MediaKind::Sound:
-        case MediaKind::None:
+        case FullScreenForm::None:
             return {};
     }
     if (code == 0) {
@@ -249,7 +234,7 @@ std::optional<base::Fatal> PlaybackEngine::TakePendingFatal() {
 
 void PlaybackEngine::StartPlayback() {
     state.playState = 1;
-    if (IsTimedMedium()) {
+    if (TraitsOf(mediaKind_).timed) {
         for (const auto& track : scene_.tracks) {
             track->SetRunning(true);
         }
@@ -260,7 +245,7 @@ void PlaybackEngine::StartPlayback() {
 
 void PlaybackEngine::StopPlayback() {
     state.playState = 0;
-    bool timed = IsTimedMedium();
+    const bool timed = TraitsOf(mediaKind_).timed;
     if (timed) {
         for (const auto& track : scene_.tracks) {
             track->SetRunning(false);

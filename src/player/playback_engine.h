@@ -93,8 +93,6 @@ class PlaybackEngine {
     std::optional<base::Fatal> TakePendingFatal();
 
   private:
-    bool IsTimedMedium() const;
-
     platform::Clock& clock_;
     render::CDisplay* display_ = nullptr;
     int32_t screenWidth_ = 0;

@@ -1,5 +1,6 @@
 #include "player/view_enable_rules.h"
 
+#include "player/media_traits.h"
 #include "player/view_commands.h"
 
 namespace velmora::player {
@@ -8,8 +9,7 @@ CommandState PlayerCommandState(int commandId, loader::MediaKind kind, int32_t p
                                 bool fullScreen) {
     using loader::MediaKind;
     const bool open = kind != MediaKind::None;
-    const bool visual =
-        kind == MediaKind::Work || kind == MediaKind::Picture || kind == MediaKind::Movie;
+    const bool visual = TraitsOf(kind).presents;
     switch (commandId) {
         case command::kZoom100:
         case command::kZoom200:

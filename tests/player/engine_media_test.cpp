@@ -188,6 +188,75 @@ TEST(EngineTargets, FullScreenShowsAWorkInItsModeAndPicturesAtTheScreenSize) {
     EXPECT_FALSE(player.Display().IsFullScreen());
 }
 
+// What each kind of medium asks of the view and the full screen, and whether its tracks run with
+// playback: a sound presents nothing; a Work takes its own mode without a back surface, pictures
+// and movies the screen's size with one, a sound no screen at all; the tracks of Works, movies
+// and sounds run while playing, the slideshow's picture does not (it has its own picture time).
+TEST(EngineTargets, EachKindOfMediumGetsItsOwnFullScreenAndPlayState) {
+    PrivateRun run;
+    TempFolder folder;
+    package::WorkContent work;
+    work.environment = {{Environment(20, 160, 120, "10")}};
+    work.objects = {{ColourBackground(0, 0), Picture(1, "red", 20, 10, 0x00FF0000)}};
+    work.world = {{{0, "e", "red", "", ShowAt(0, 0, 0) + ShowAt(1, 0, 0), {}}}};
+    WriteWork(folder / "w.spv", work);
+    WriteFile(folder / "p.bmp", SolidBmp(40, 20, 0x000000FF));
+    WriteFile(folder / "tone.wav", SilentWav(2000));
+    const std::filesystem::path movie =
+        media::testing::Clip(media::testing::ClipFormats()[0], 160, 120, 2, false);
+
+    struct Case {
+        std::filesystem::path file;
+        loader::MediaKind kind;
+        bool fullScreen;
+        int32_t screenWidth;  // the front surface's width when full screen
+        bool backSurface;
+        uint8_t runningWhilePlaying;
+        bool presents;
+    };
+    const Case cases[] = {
+        {folder / "w.spv", loader::MediaKind::Work, true, 160, false, 1, true},
+        {folder / "p.bmp", loader::MediaKind::Picture, true, 320, true, 0, true},
+        {folder / "tone.wav", loader::MediaKind::Sound, false, 0, false, 1, false},
+        {movie, loader::MediaKind::Movie, true, 320, true, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        if (c.file.empty()) {
+            GTEST_SKIP() << "ffmpeg cannot make the test clip";
+        }
+        HeadlessPlayer player(ModesFor(160, 120));
+        ASSERT_TRUE(player.SetView(200, 150, 1.0).Ready());
+        ASSERT_TRUE(player.Open(c.file.string()).opened);
+        PlaybackEngine& engine = player.Engine();
+        ASSERT_EQ(engine.MediaKind(), c.kind);
+        constexpr uint32_t kUntouched = 0x00ABCDEF;
+        engine.Presenter().WindowBack()->FillColour(kUntouched);
+        EXPECT_TRUE(engine.Tick(nullptr, Viewport{0, 0, 200, 150, 1.0}, false).Shown());
+        EXPECT_EQ(engine.Presenter().WindowBack()->GetPixel(0, 0) != kUntouched, c.presents);
+
+        engine.StartPlayback();
+        ASSERT_FALSE(engine.Scene().tracks.empty());
+        EXPECT_EQ(engine.Scene().tracks[0]->running, c.runningWhilePlaying);
+
+        engine.SetScreenSize(320, 200);
+        engine.state.fullScreen = true;
+        EXPECT_TRUE(engine.CreateTargets(300, 100).Ready());
+        EXPECT_EQ(player.Display().IsFullScreen(), c.fullScreen);
+        EXPECT_EQ(engine.Presenter().HasFullScreenTarget(), c.fullScreen);
+        EXPECT_FALSE(engine.Presenter().HasWindowTarget());
+        if (c.fullScreen) {
+            ASSERT_NE(player.Display().Front(), nullptr);
+            EXPECT_EQ(player.Display().Front()->Width(), c.screenWidth);
+            EXPECT_EQ(player.Display().Back() != nullptr, c.backSurface);
+        }
+        EXPECT_TRUE(engine.Tick(nullptr, Viewport{.zoom = 1.0}, false).Shown());
+        engine.StopPlayback();
+        EXPECT_EQ(engine.Scene().tracks[0]->running, 0);
+        engine.ReleaseTargets();
+    }
+}
+
 TEST(EngineTargets, TheEndOfAPassWaitsForAStalledStreamOnlySoLong) {
     PrivateRun run;
     TempFolder folder;
