@@ -1,14 +1,18 @@
-// Key scripts and the motion settings of the object record: split the script, look every command
-// up in the key lines of a small frame range, read their numbers, and drive the motion path
-// (linear, spline or random copies) through those frames.
+// Key scripts and the motion settings of the object record: split the script, check that every
+// typed key answers for every command as the text of its line does (presence, numbers, Effect1),
+// look the keys up around their frames, and drive the motion path (linear, spline or random
+// copies) through those frames.
 //
 // Input: the settings text, the separator "\xff\xfe", then the key script.
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
+#include <string>
 
+#include "base/c_numbers.h"
 #include "base/random.h"
 #include "fuzz_support.h"
 #include "scene/key_script.h"
@@ -16,31 +20,82 @@
 
 namespace {
 
+using velmora::fuzz::CheckFailed;
 using velmora::scene::KeyCommand;
+using velmora::scene::KeyNumbers;
 using velmora::scene::KeyTable;
 
-constexpr KeyCommand kCommands[] = {
-    KeyCommand::Show,        KeyCommand::Hide,          KeyCommand::HideAnywhere,
-    KeyCommand::Move,        KeyCommand::Mftion,        KeyCommand::MftionTarget,
-    KeyCommand::Opacity,     KeyCommand::OpacityTarget, KeyCommand::CgrPosSet,
-    KeyCommand::ViewRectKey, KeyCommand::Effect1,       KeyCommand::Loop,
-    KeyCommand::LoopStop,    KeyCommand::Play,          KeyCommand::Stop,
-    KeyCommand::Pouse,       KeyCommand::Volume,        KeyCommand::VolumeTarget,
-    KeyCommand::Balance,     KeyCommand::BalanceTarget, KeyCommand::Spline,
-};
+// Doubles compare by their bits: -0 and 0 differ, and a NaN equals the NaN read the same way.
+bool SameBits(const void* a, const void* b, size_t bytes) {
+    return std::memcmp(a, b, bytes) == 0;
+}
 
-void ReadLine(std::string_view line) {
-    for (KeyCommand command : kCommands) {
-        for (bool relaxed : {false, true}) {
-            velmora::scene::HasKeyCommand(line, command, relaxed);
+void CheckNumbers(const KeyTable& table, int32_t index, std::string_view line, KeyCommand command) {
+    const int count = velmora::scene::KeyArgumentCount(command);
+    // Both start from the same marks, so a number one side leaves alone shows.
+    switch (velmora::scene::KeyNumbersOf(command)) {
+        case KeyNumbers::Reals: {
+            double typed[4] = {-7.5, -7.5, -7.5, -7.5}, text[4] = {-7.5, -7.5, -7.5, -7.5};
+            if (table.ReadReals(index, command, typed) !=
+                    velmora::scene::ReadKeyReals(line, command, text, count) ||
+                !SameBits(typed, text, sizeof typed)) {
+                CheckFailed("a typed key reads other reals than its line");
+            }
+            break;
         }
-        double reals[4];
-        int32_t ints[4];
-        velmora::scene::ReadKeyReals(line, command, reals, 4);
-        velmora::scene::ReadKeyInts(line, command, ints, 4);
+        case KeyNumbers::Ints: {
+            int32_t typed[4] = {-7, -7, -7, -7}, text[4] = {-7, -7, -7, -7};
+            if (table.ReadInts(index, command, typed) !=
+                    velmora::scene::ReadKeyInts(line, command, text, count) ||
+                !SameBits(typed, text, sizeof typed)) {
+                CheckFailed("a typed key reads other integers than its line");
+            }
+            break;
+        }
+        case KeyNumbers::None:
+            break;
     }
-    velmora::scene::Effect1Values effect;
-    velmora::scene::ReadEffect1(line, effect);
+}
+
+void CheckEffect1(const KeyTable& table, int32_t index, std::string_view line) {
+    // Values an earlier line found stay where this one has no keyword of its own.
+    velmora::scene::Effect1Values typed{false, false, 11, 13}, text = typed;
+    if (table.ReadEffect1(index, typed) != velmora::scene::ReadEffect1(line, text) ||
+        typed.hasType != text.hasType || typed.hasTime != text.hasTime || typed.type != text.type ||
+        typed.time != text.time) {
+        CheckFailed("a typed key reads another Effect1 than its line");
+    }
+}
+
+// Every typed key against the text of its line, and the lookups against walks over the lines.
+void CheckAgainstText(const KeyTable& table, std::string_view script) {
+    const std::vector<std::string> lines = velmora::scene::SplitKeyLines(script);
+    if (table.keyCount != static_cast<int32_t>(lines.size()) ||
+        table.keyFrames.size() != lines.size()) {
+        CheckFailed("the table holds another number of keys than the script has lines");
+    }
+    int32_t lastEffect = -1;
+    for (int32_t k = 0; k < table.keyCount; ++k) {
+        const std::string_view line = lines[static_cast<size_t>(k)];
+        if (table.Frame(k) != velmora::base::AtoI(line.substr(std::min<size_t>(4, line.size())))) {
+            CheckFailed("a key's frame is not the number after the line's first four characters");
+        }
+        for (int c = 0; c < velmora::scene::kKeyCommandCount; ++c) {
+            const auto command = static_cast<KeyCommand>(c);
+            for (bool relaxed : {false, true}) {
+                if (table.Has(k, command, relaxed) !=
+                    velmora::scene::HasKeyCommand(line, command, relaxed)) {
+                    CheckFailed("a typed key and its line disagree on a command");
+                }
+            }
+            CheckNumbers(table, k, line, command);
+        }
+        CheckEffect1(table, k, line);
+        if (velmora::scene::HasKeyCommand(line, KeyCommand::Effect1))
+            lastEffect = k;
+        if (table.LastEffectLineUpTo(k) != lastEffect)
+            CheckFailed("the last Effect1 line up to a key is not the one the lines show");
+    }
 }
 
 // The frames worth evaluating: around each key frame and a few before the first.
@@ -67,21 +122,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     KeyTable table;
     table.Parse(script);
-    if (table.keyCount != static_cast<int32_t>(table.keyLines.size()) ||
-        table.keyLines.size() != table.keyFrames.size()) {
-        velmora::fuzz::CheckFailed("the three members must agree");
-    }
-    const std::vector<int32_t> frames = FramesOf(table);
-    for (int32_t frame : frames) {
-        const int32_t index = table.FindKeyIndex(frame);
-        if (table.keyCount == 0) {
-            continue;
-        }
-        ReadLine(table.Line(index));
-        const int32_t next = table.NextKeyIndex(index);
-        if (next != KeyTable::kNoKey) {
-            ReadLine(table.Line(next));
-        }
+    CheckAgainstText(table, script);
+    for (int32_t frame : FramesOf(table)) {
+        // The current line is the one before the first whose frame exceeds the frame.
+        int32_t passed = 0;
+        while (passed < table.keyCount && table.Frame(passed) <= frame)
+            ++passed;
+        if (table.FindKeyIndex(frame) != (passed == 0 ? 0 : passed - 1))
+            CheckFailed("the current key is not the one a walk over the frames finds");
     }
 
     velmora::scene::CMotionPath path;

@@ -1,9 +1,11 @@
 // Per-frame cost of the timeline: EvaluateFrame on every track, then DrawTracks, for a scene of
 // 200 tracks whose key scripts have 40 lines, as a share of a 50 ms frame (20 frames per second).
-// Beside it, in the same run: one track of a million key lines against one of 40 lines, and one
-// object of 10,000 random copies on a full-screen canvas against clearing that canvas.
+// Beside it, in the same run: one track of a million key lines against one of 40 lines, one
+// object of 10,000 random copies on a full-screen canvas against clearing that canvas, and the
+// heap a parsed script of a million key lines holds against the bytes of its text.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -164,6 +166,46 @@ void BM_OneTrackOfAMillionKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_OneTrackOfAMillionKeys)->Unit(benchmark::kMicrosecond);
 
+const std::string& MillionKeyScript() {
+    static const std::string script = LongScript(1'000'000);
+    return script;
+}
+
+void BM_ParseAMillionKeys(benchmark::State& state) {
+    const std::string& script = MillionKeyScript();
+    for (auto _ : state) {
+        scene::KeyTable table;
+        table.Parse(script);
+        benchmark::DoNotOptimize(table.keyCount);
+    }
+}
+BENCHMARK(BM_ParseAMillionKeys)->Unit(benchmark::kMillisecond);
+
+size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;  // small blocks and the mapped ones of large vectors
+}
+
+// The heap bytes one parsed key line holds, and the bytes of its text, for the million-key script.
+struct KeyMemory {
+    double tableBytesPerKey = -1;
+    double textBytesPerKey = -1;
+};
+KeyMemory MeasureKeyMemory() {
+    const std::string& script = MillionKeyScript();
+    const size_t before = HeapInUse();
+    auto table = std::make_unique<scene::KeyTable>();
+    table->Parse(script);
+    const size_t after = HeapInUse();
+    KeyMemory memory;
+    if (table->keyCount > 0 && after >= before) {
+        const double keys = table->keyCount;
+        memory.tableBytesPerKey = static_cast<double>(after - before) / keys;
+        memory.textBytesPerKey = static_cast<double>(script.size()) / keys;
+    }
+    return memory;
+}
+
 OneTrack& TenThousandMovers() {
     static OneTrack track(1280, 1024, 160,
                           "GraphicMoveType2,RMType1,RML100,RMB300,RMTL-1,RMTB-1,RMNITEMS10000",
@@ -275,6 +317,18 @@ int main(int argc, char** argv) {
     goal("million-key-track-frame", shortTrack > 0 ? longTrack / shortTrack : -1, 10.0);
     // However many copies, a frame paints the canvas a bounded number of times.
     goal("ten-thousand-movers-frame", fullClear > 0 ? movers / fullClear : -1, 40.0);
+    auto perMillion = [&](const char* name) {
+        auto it = reporter.perFrameNs.find(name);
+        return it == reporter.perFrameNs.end() ? -1.0 : it->second / 1e6;
+    };
+    const KeyMemory memory = MeasureKeyMemory();
+    std::printf(
+        "a million key lines: parsed in %.1f ms; the table holds %.1f bytes per key, its text "
+        "%.1f\n",
+        perMillion("BM_ParseAMillionKeys"), memory.tableBytesPerKey, memory.textBytesPerKey);
+    // The parsed keys may take no more room than the text they were read from.
+    goal("key-table-bytes-per-key",
+         memory.textBytesPerKey > 0 ? memory.tableBytesPerKey / memory.textBytesPerKey : -1, 1.0);
     benchmark::Shutdown();
     return 0;
 }

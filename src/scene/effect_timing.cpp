@@ -12,7 +12,7 @@ EffectState EvaluateEffect(const KeyTable& keys, int32_t current, int32_t frame,
     Effect1Values found;
     int32_t k = keys.LastEffectLineUpTo(current);
     for (; k >= 0; k = keys.LastEffectLineUpTo(k - 1)) {
-        ReadEffect1(keys.Line(k), found);
+        keys.ReadEffect1(k, found);
         if (found.type != 0 && found.time != 0)
             break;
     }

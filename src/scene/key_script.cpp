@@ -1,6 +1,10 @@
 #include "scene/key_script.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
 
 #include "base/c_numbers.h"
 
@@ -10,74 +14,116 @@ namespace {
 constexpr std::string_view kCrLf = "\r\n";
 constexpr size_t npos = std::string_view::npos;
 
-enum class Where { AfterFirstComma, WholeLine, FirstLineOnly };
+// The flags of a typed key: one per KeyCommand, then those below. A target command's own flag
+// is set only when its keyword is found elsewhere than the current command's; found at the same
+// place, it shares the current command's numbers and sets its shared flag instead.
+constexpr int kPlayRelaxedFlag = kKeyCommandCount;  // Play while looping and playing
+constexpr int kEffectTypeFlag = kKeyCommandCount + 1;
+constexpr int kEffectTimeFlag = kKeyCommandCount + 2;
+constexpr int kFirstSharedFlag = kKeyCommandCount + 3;
 
-struct MatchRule {
-    std::string_view keyword;
-    Where where;
-    bool needsComma;
-    size_t offset;  // where the first number starts, counted from the keyword
+struct TargetOf {
+    KeyCommand target;
+    KeyCommand current;
 };
-
-// One row per KeyCommand, in the enum's order.
-constexpr MatchRule kRules[] = {
-    {"show", Where::AfterFirstComma, true, 0},       // Show
-    {"hide", Where::AfterFirstComma, true, 0},       // Hide
-    {"hide", Where::WholeLine, false, 0},            // HideAnywhere
-    {"move(", Where::WholeLine, false, 5},           // Move
-    {"mftion", Where::AfterFirstComma, true, 7},     // Mftion
-    {"mftion", Where::WholeLine, true, 7},           // MftionTarget
-    {"opacity", Where::AfterFirstComma, true, 8},    // Opacity
-    {"opacity", Where::WholeLine, true, 8},          // OpacityTarget
-    {"cgrposset(", Where::WholeLine, false, 10},     // CgrPosSet
-    {"ViewRectKey", Where::WholeLine, true, 12},     // ViewRectKey
-    {"Effect1(", Where::WholeLine, false, 8},        // Effect1
-    {"loop,", Where::AfterFirstComma, true, 0},      // Loop
-    {"loopstop,", Where::AfterFirstComma, true, 0},  // LoopStop
-    {"play", Where::AfterFirstComma, true, 0},       // Play
-    {"stop", Where::AfterFirstComma, true, 0},       // Stop
-    {"pouse", Where::AfterFirstComma, true, 0},      // Pouse
-    {"volume", Where::AfterFirstComma, true, 7},     // Volume
-    {"volume", Where::WholeLine, true, 7},           // VolumeTarget
-    {"balance", Where::AfterFirstComma, true, 8},    // Balance
-    {"balance", Where::WholeLine, true, 8},          // BalanceTarget
-    {"spline", Where::FirstLineOnly, false, 0},      // Spline
+constexpr TargetOf kTargets[] = {
+    {KeyCommand::MftionTarget, KeyCommand::Mftion},
+    {KeyCommand::OpacityTarget, KeyCommand::Opacity},
+    {KeyCommand::VolumeTarget, KeyCommand::Volume},
+    {KeyCommand::BalanceTarget, KeyCommand::Balance},
 };
-static_assert(std::size(kRules) == static_cast<size_t>(KeyCommand::Spline) + 1);
+constexpr int kFlagCount = kFirstSharedFlag + static_cast<int>(std::size(kTargets));
+static_assert(kFlagCount <= 32);
 
-const MatchRule& RuleOf(KeyCommand command) {
-    return kRules[static_cast<size_t>(command)];
+constexpr uint32_t Bit(int flag) {
+    return uint32_t{1} << flag;
+}
+constexpr int FlagOf(KeyCommand command) {
+    return static_cast<int>(command);
 }
 
-bool CommaBefore(std::string_view line, size_t at) {
-    return at > 0 && line[at - 1] == ',';
+// The index of `command` in kTargets, -1 when it is no target command.
+constexpr int TargetIndex(KeyCommand command) {
+    for (size_t k = 0; k < std::size(kTargets); ++k) {
+        if (kTargets[k].target == command)
+            return static_cast<int>(k);
+    }
+    return -1;
 }
 
-std::string_view From(std::string_view line, size_t at) {
-    return at < line.size() ? line.substr(at) : std::string_view{};
+constexpr int WordsOf(int flag) {
+    if (flag == kEffectTypeFlag || flag == kEffectTimeFlag)
+        return 1;
+    if (flag >= kKeyCommandCount)
+        return 0;
+    const auto command = static_cast<KeyCommand>(flag);
+    const int perNumber = KeyNumbersOf(command) == KeyNumbers::Reals  ? 2
+                          : KeyNumbersOf(command) == KeyNumbers::Ints ? 1
+                                                                      : 0;
+    return perNumber * KeyArgumentCount(command);
 }
 
-// The start of every further number: just after the next comma from the previous one.
-size_t NextNumber(std::string_view line, size_t previous) {
-    if (previous >= line.size())
-        return npos;
-    size_t comma = line.find(',', previous);
-    return comma == npos ? npos : comma + 1;
+// The flags whose count of words has bit b set, for b = 0 .. 3: the words before a flag are then
+// a few population counts.
+constexpr std::array<uint32_t, 4> kWordBits = [] {
+    std::array<uint32_t, 4> masks{};
+    for (int flag = 0; flag < kFlagCount; ++flag) {
+        for (int b = 0; b < 4; ++b) {
+            if ((WordsOf(flag) >> b) & 1)
+                masks[static_cast<size_t>(b)] |= Bit(flag);
+        }
+    }
+    return masks;
+}();
+static_assert([] {
+    for (int flag = 0; flag < kFlagCount; ++flag) {
+        if (WordsOf(flag) >= 16)
+            return false;
+    }
+    return true;
+}());
+constexpr int kMostWordsPerKey = [] {
+    int words = 0;
+    for (int flag = 0; flag < kFlagCount; ++flag)
+        words += WordsOf(flag);
+    return words;
+}();
+
+uint32_t WordsBefore(uint32_t flags, int flag) {
+    const uint32_t below = flags & (Bit(flag) - 1);
+    uint32_t words = 0;
+    for (size_t b = 0; b < kWordBits.size(); ++b)
+        words += static_cast<uint32_t>(std::popcount(below & kWordBits[b])) << b;
+    return words;
 }
 
-}  // namespace
+void AppendReals(std::vector<uint32_t>& words, const double* values, int count) {
+    for (int k = 0; k < count; ++k) {
+        uint32_t pair[2];
+        std::memcpy(pair, &values[k], sizeof pair);
+        words.push_back(pair[0]);
+        words.push_back(pair[1]);
+    }
+}
 
-void KeyTable::Parse(std::string_view text) {
-    keyFrames.clear();
-    keyLines.clear();
+void AppendInt(std::vector<uint32_t>& words, int32_t value) {
+    words.push_back(static_cast<uint32_t>(value));
+}
+
+int32_t IntOf(uint32_t word) {
+    return static_cast<int32_t>(word);
+}
+
+// Calls `visit` with every key line of `text`, each ending in CR LF.
+template <typename Visit>
+void ForEachKeyLine(std::string_view text, Visit&& visit) {
     std::string_view rest = text;
     for (;;) {
         size_t end = rest.find(kCrLf);
         if (end == 0 || end == npos)
             break;
-        std::string_view line = rest.substr(0, end + kCrLf.size());
-        keyLines.emplace_back(line);
-        keyFrames.push_back(base::AtoI(From(line, 4)));
+        const std::string_view line = rest.substr(0, end + kCrLf.size());
+        visit(line);
         rest.remove_prefix(line.size());
     }
     // What follows an empty line, or a last line without CR LF, is one more line when it looks
@@ -85,23 +131,100 @@ void KeyTable::Parse(std::string_view text) {
     if (rest.find("key") != npos) {
         std::string line(rest);
         line += kCrLf;
-        keyFrames.push_back(base::AtoI(From(line, 4)));
-        keyLines.push_back(std::move(line));
-    }
-    keyCount = static_cast<int32_t>(keyLines.size());
-    frameCeiling.resize(keyFrames.size());
-    lastEffectLine.resize(keyFrames.size());
-    for (size_t k = 0; k < keyFrames.size(); ++k) {
-        frameCeiling[k] = k == 0 ? keyFrames[k] : std::max(frameCeiling[k - 1], keyFrames[k]);
-        lastEffectLine[k] = HasKeyCommand(keyLines[k], KeyCommand::Effect1)
-                                ? static_cast<int32_t>(k)
-                                : (k == 0 ? -1 : lastEffectLine[k - 1]);
+        visit(std::string_view(line));
     }
 }
 
+}  // namespace
+
+std::vector<std::string> SplitKeyLines(std::string_view text) {
+    std::vector<std::string> lines;
+    ForEachKeyLine(text, [&](std::string_view line) { lines.emplace_back(line); });
+    return lines;
+}
+
+void KeyTable::Parse(std::string_view text) {
+    size_t lines = 0;
+    ForEachKeyLine(text, [&](std::string_view) { ++lines; });
+    keyFrames.clear();
+    keys_.clear();
+    words_.clear();
+    frameCeiling_.clear();
+    effectLines_.clear();
+    keyFrames.reserve(lines);
+    keys_.reserve(lines);
+    ForEachKeyLine(text, [&](std::string_view line) { AddLine(line); });
+    keyFrames.shrink_to_fit();
+    keys_.shrink_to_fit();
+    words_.shrink_to_fit();
+    effectLines_.shrink_to_fit();
+    keyCount = static_cast<int32_t>(keys_.size());
+    if (!std::is_sorted(keyFrames.begin(), keyFrames.end())) {
+        frameCeiling_.resize(keyFrames.size());
+        for (size_t k = 0; k < keyFrames.size(); ++k) {
+            frameCeiling_[k] = k == 0 ? keyFrames[k] : std::max(frameCeiling_[k - 1], keyFrames[k]);
+        }
+    }
+}
+
+void KeyTable::AddLine(std::string_view line) {
+    // Numbers are found by 32-bit offsets: a text of more lines than those can count is more than
+    // any Work holds, and its remaining lines are not read.
+    if (words_.size() > std::numeric_limits<uint32_t>::max() - kMostWordsPerKey)
+        return;
+    TypedKey key;
+    key.firstWord = static_cast<uint32_t>(words_.size());
+    std::array<size_t, kKeyCommandCount> found;
+    for (int flag = 0; flag < kKeyCommandCount; ++flag)
+        found[static_cast<size_t>(flag)] = FindKeyCommand(line, static_cast<KeyCommand>(flag));
+    // Every command's numbers in the order of the flags.
+    for (int flag = 0; flag < kKeyCommandCount; ++flag) {
+        const auto command = static_cast<KeyCommand>(flag);
+        const size_t at = found[static_cast<size_t>(flag)];
+        if (at == npos)
+            continue;
+        if (const int target = TargetIndex(command); target >= 0) {
+            const KeyCommand current = kTargets[static_cast<size_t>(target)].current;
+            if (found[static_cast<size_t>(FlagOf(current))] == at) {
+                key.flags |= Bit(kFirstSharedFlag + target);
+                continue;
+            }
+        }
+        key.flags |= Bit(flag);
+        const int count = KeyArgumentCount(command);
+        if (KeyNumbersOf(command) == KeyNumbers::Reals) {
+            double values[4];
+            ReadKeyReals(line, command, values, count);
+            AppendReals(words_, values, count);
+        } else if (KeyNumbersOf(command) == KeyNumbers::Ints) {
+            int32_t values[4];
+            ReadKeyInts(line, command, values, count);
+            for (int k = 0; k < count; ++k)
+                AppendInt(words_, values[k]);
+        }
+    }
+    if (FindKeyCommand(line, KeyCommand::Play, true) != npos)
+        key.flags |= Bit(kPlayRelaxedFlag);
+    Effect1Values effect;
+    if (scene::ReadEffect1(line, effect)) {
+        effectLines_.push_back(static_cast<int32_t>(keys_.size()));
+        if (effect.hasType) {
+            key.flags |= Bit(kEffectTypeFlag);
+            AppendInt(words_, effect.type);
+        }
+        if (effect.hasTime) {
+            key.flags |= Bit(kEffectTimeFlag);
+            AppendInt(words_, effect.time);
+        }
+    }
+    keyFrames.push_back(base::AtoI(line.size() > 4 ? line.substr(4) : std::string_view{}));
+    keys_.push_back(key);
+}
+
 int32_t KeyTable::LinesUpTo(int32_t frame) const {
-    return static_cast<int32_t>(std::upper_bound(frameCeiling.begin(), frameCeiling.end(), frame) -
-                                frameCeiling.begin());
+    const std::vector<int32_t>& ceiling = frameCeiling_.empty() ? keyFrames : frameCeiling_;
+    return static_cast<int32_t>(std::upper_bound(ceiling.begin(), ceiling.end(), frame) -
+                                ceiling.begin());
 }
 
 int32_t KeyTable::FindKeyIndex(int32_t frame) const {
@@ -113,64 +236,71 @@ int32_t KeyTable::NextKeyIndex(int32_t index) const {
     return keyCount > 2 && index < keyCount - 1 ? index + 1 : kNoKey;
 }
 
-size_t FindKeyCommand(std::string_view line, KeyCommand command, bool loopingAndPlaying) {
-    const MatchRule& rule = RuleOf(command);
-    size_t from = 0;
-    if (rule.where == Where::AfterFirstComma) {
-        size_t comma = line.find(',');
-        if (comma == npos)
-            return npos;
-        from = comma + 1;
-    }
-    size_t at = line.find(rule.keyword, from);
-    if (at == npos || !rule.needsComma || CommaBefore(line, at))
-        return at;
+int32_t KeyTable::LastEffectLineUpTo(int32_t index) const {
+    if (index < 0)
+        return -1;
+    const auto after = std::upper_bound(effectLines_.begin(), effectLines_.end(), index);
+    return after == effectLines_.begin() ? -1 : *(after - 1);
+}
+
+bool KeyTable::Has(int32_t index, KeyCommand command, bool loopingAndPlaying) const {
+    const uint32_t flags = keys_[static_cast<size_t>(index)].flags;
     if (command == KeyCommand::Play && loopingAndPlaying)
-        return at;
-    if (command == KeyCommand::Stop && line[at - 1] == 'p') {
-        // The first "stop" lies inside "loopstop": a stop command of its own follows a comma.
-        size_t own = line.find(",stop", from - 1);
-        return own == npos ? npos : own + 1;
-    }
-    return npos;
+        return (flags & Bit(kPlayRelaxedFlag)) != 0;
+    const int target = TargetIndex(command);
+    const uint32_t mask = Bit(FlagOf(command)) | (target >= 0 ? Bit(kFirstSharedFlag + target) : 0);
+    return (flags & mask) != 0;
 }
 
-bool ReadKeyReals(std::string_view line, KeyCommand command, double* out, int count) {
-    size_t at = FindKeyCommand(line, command);
-    if (at == npos)
-        return false;
-    size_t number = at + RuleOf(command).offset;
-    for (int k = 0; k < count; ++k) {
-        out[k] = number == npos ? 0.0 : base::AtoF(From(line, number));
-        number = NextNumber(line, number);
+// The first word of the command's numbers in line `index`, or null when the line lacks it.
+const uint32_t* KeyTable::NumbersOf(int32_t index, KeyCommand command) const {
+    const TypedKey& key = keys_[static_cast<size_t>(index)];
+    int flag = FlagOf(command);
+    if ((key.flags & Bit(flag)) == 0) {
+        const int target = TargetIndex(command);
+        if (target < 0 || (key.flags & Bit(kFirstSharedFlag + target)) == 0)
+            return nullptr;
+        flag = FlagOf(kTargets[static_cast<size_t>(target)].current);
     }
+    return words_.data() + key.firstWord + WordsBefore(key.flags, flag);
+}
+
+bool KeyTable::ReadReals(int32_t index, KeyCommand command, std::span<double> out) const {
+    if (KeyNumbersOf(command) != KeyNumbers::Reals)
+        return false;
+    const uint32_t* words = NumbersOf(index, command);
+    if (!words)
+        return false;
+    const size_t count = std::min(out.size(), static_cast<size_t>(KeyArgumentCount(command)));
+    for (size_t k = 0; k < count; ++k)
+        std::memcpy(&out[k], words + 2 * k, sizeof(double));
     return true;
 }
 
-bool ReadKeyInts(std::string_view line, KeyCommand command, int32_t* out, int count) {
-    size_t at = FindKeyCommand(line, command);
-    if (at == npos)
+bool KeyTable::ReadInts(int32_t index, KeyCommand command, std::span<int32_t> out) const {
+    if (KeyNumbersOf(command) != KeyNumbers::Ints)
         return false;
-    size_t number = at + RuleOf(command).offset;
-    for (int k = 0; k < count; ++k) {
-        out[k] = number == npos ? 0 : base::AtoI(From(line, number));
-        number = NextNumber(line, number);
-    }
+    const uint32_t* words = NumbersOf(index, command);
+    if (!words)
+        return false;
+    const size_t count = std::min(out.size(), static_cast<size_t>(KeyArgumentCount(command)));
+    for (size_t k = 0; k < count; ++k)
+        out[k] = IntOf(words[k]);
     return true;
 }
 
-bool ReadEffect1(std::string_view line, Effect1Values& out) {
-    size_t at = FindKeyCommand(line, KeyCommand::Effect1);
-    if (at == npos)
+bool KeyTable::ReadEffect1(int32_t index, Effect1Values& out) const {
+    const TypedKey& key = keys_[static_cast<size_t>(index)];
+    if ((key.flags & Bit(FlagOf(KeyCommand::Effect1))) == 0)
         return false;
-    std::string_view tail = line.substr(at);
-    if (size_t type = tail.find("EType"); type != npos) {
+    const uint32_t* words = words_.data() + key.firstWord;
+    if (key.flags & Bit(kEffectTypeFlag)) {
         out.hasType = true;
-        out.type = base::AtoI(From(tail, type + 5));
+        out.type = IntOf(words[WordsBefore(key.flags, kEffectTypeFlag)]);
     }
-    if (size_t time = tail.find("ETime"); time != npos) {
+    if (key.flags & Bit(kEffectTimeFlag)) {
         out.hasTime = true;
-        out.time = base::AtoI(From(tail, time + 5));
+        out.time = IntOf(words[WordsBefore(key.flags, kEffectTimeFlag)]);
     }
     return true;
 }

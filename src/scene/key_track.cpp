@@ -74,7 +74,7 @@ void CKeyTrack::ResetTrack() {
         }
         magX = magY = 1.0;
         trackFlags = 0;
-        if (keys.keyCount > 0 && HasKeyCommand(keys.Line(0), KeyCommand::Spline)) {
+        if (keys.keyCount > 0 && keys.Has(0, KeyCommand::Spline)) {
             trackFlags |= kSpline;
         }
         viewRect = render::Rect{0, 0, ContentWidth(), ContentHeight()};
@@ -172,10 +172,10 @@ void CKeyTrack::Hide() {
 
 std::pair<double, double> CKeyTrack::MagnificationAt(int32_t a, int32_t i, int32_t n) const {
     double m[2] = {1.0, 1.0};
-    if (i == 0 || !ReadKeyReals(keys.Line(i), KeyCommand::Mftion, m, 2))
+    if (i == 0 || !keys.ReadReals(i, KeyCommand::Mftion, m))
         return {1.0, 1.0};
     double t[2];
-    if (n != KeyTable::kNoKey && ReadKeyReals(keys.Line(n), KeyCommand::MftionTarget, t, 2)) {
+    if (n != KeyTable::kNoKey && keys.ReadReals(n, KeyCommand::MftionTarget, t)) {
         m[0] = Interpolate(m[0], t[0], a, keys.Frame(i), keys.Frame(n));
         m[1] = Interpolate(m[1], t[1], a, keys.Frame(i), keys.Frame(n));
     }
@@ -188,10 +188,9 @@ std::pair<int32_t, int32_t> CKeyTrack::SequencePicture(int32_t frame, int32_t i)
     bool decided = false;
     if (sequence->originKeys != 0) {
         for (int32_t k = i; k >= 1 && !decided; --k) {
-            std::string_view line = keys.Line(k);
-            if (HasKeyCommand(line, KeyCommand::HideAnywhere)) {
+            if (keys.Has(k, KeyCommand::HideAnywhere)) {
                 decided = true;
-            } else if (ReadKeyInts(line, KeyCommand::CgrPosSet, &origin, 1)) {
+            } else if (keys.ReadInts(k, KeyCommand::CgrPosSet, {&origin, 1})) {
                 decided = true;
             }
         }
@@ -199,7 +198,7 @@ std::pair<int32_t, int32_t> CKeyTrack::SequencePicture(int32_t frame, int32_t i)
     if (!decided) {
         // The time of the earliest key of the current run of keys without "hide".
         for (int32_t k = i; k >= 1; --k) {
-            if (HasKeyCommand(keys.Line(k), KeyCommand::HideAnywhere))
+            if (keys.Has(k, KeyCommand::HideAnywhere))
                 break;
             origin = Trunc32(keys.Frame(k) * msPerFrame);
         }
@@ -225,13 +224,11 @@ void CKeyTrack::EvaluateVisual(int32_t a) {
     const int32_t n = keys.NextKeyIndex(i);
     const int32_t f0 = keys.Frame(i);
     const int32_t f1 = n != KeyTable::kNoKey ? keys.Frame(n) : f0;
-    const std::string_view line = keys.Line(i);
-    const std::string_view target = n != KeyTable::kNoKey ? keys.Line(n) : std::string_view{};
 
     // Visibility: "show" wins over "hide"; neither leaves it as it was.
-    if (HasKeyCommand(line, KeyCommand::Show)) {
+    if (keys.Has(i, KeyCommand::Show)) {
         MakeVisible(a);
-    } else if (HasKeyCommand(line, KeyCommand::Hide)) {
+    } else if (keys.Has(i, KeyCommand::Hide)) {
         Hide();
     }
 
@@ -247,11 +244,11 @@ void CKeyTrack::EvaluateVisual(int32_t a) {
     }
 
     double m[2];
-    if (ReadKeyReals(line, KeyCommand::Mftion, m, 2)) {
+    if (keys.ReadReals(i, KeyCommand::Mftion, m)) {
         magX = m[0];
         magY = m[1];
         double t[2];
-        if (n != KeyTable::kNoKey && ReadKeyReals(target, KeyCommand::MftionTarget, t, 2)) {
+        if (n != KeyTable::kNoKey && keys.ReadReals(n, KeyCommand::MftionTarget, t)) {
             magX = Interpolate(magX, t[0], a, f0, f1);
             magY = Interpolate(magY, t[1], a, f0, f1);
         }
@@ -259,11 +256,11 @@ void CKeyTrack::EvaluateVisual(int32_t a) {
 
     // Opacity is kept as a float, and interpolated as one.
     double read = 1.0;
-    ReadKeyReals(line, KeyCommand::Opacity, &read, 1);
+    keys.ReadReals(i, KeyCommand::Opacity, {&read, 1});
     float o = static_cast<float>(read);
     if (n != KeyTable::kNoKey) {
         double targetRead = 1.0;
-        ReadKeyReals(target, KeyCommand::OpacityTarget, &targetRead, 1);
+        keys.ReadReals(n, KeyCommand::OpacityTarget, {&targetRead, 1});
         o = Interpolate(o, static_cast<float>(targetRead), a, f0, f1);
     }
     opacity = o;
@@ -279,10 +276,10 @@ void CKeyTrack::EvaluateVisual(int32_t a) {
     const bool sequenceMoved =
         sequence && SequencePicture(f0, i).second != SequencePicture(a, i).second;
     if (!sequenceMoved) {
-        ReadKeyInts(line, KeyCommand::ViewRectKey, r, 4);
+        keys.ReadInts(i, KeyCommand::ViewRectKey, r);
         if (n != KeyTable::kNoKey && !sequence) {
             int32_t t[4] = {0, 0, W, H};
-            ReadKeyInts(target, KeyCommand::ViewRectKey, t, 4);
+            keys.ReadInts(n, KeyCommand::ViewRectKey, t);
             for (int c = 0; c < 4; ++c) {
                 if (f1 == f0)
                     continue;

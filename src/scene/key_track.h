@@ -73,7 +73,7 @@ class CKeyTrack {
     std::string scriptText;
     std::vector<uint8_t> program2;
     CSceneObject* sceneObject = nullptr;
-    KeyTable keys;  // keyFrames, keyLines, keyCount
+    KeyTable keys;
     int32_t evaluatedFrame = -1;
     render::CSurface* picture = nullptr;
     media::CMovie* movie = nullptr;

@@ -36,21 +36,18 @@ void CKeyTrack::EvaluateMedia(int32_t a) {
         pauseFrame = 0;
     };
     for (int32_t k = from; k <= current; ++k) {
-        const std::string_view line = keys.Line(k);
-        if (line.find(',') == std::string_view::npos)
-            continue;
         const int32_t fk = keys.Frame(k);
-        if (HasKeyCommand(line, KeyCommand::Loop)) {
+        if (keys.Has(k, KeyCommand::Loop)) {
             loopCommand = 1;
             mediaFlags |= kLooping;
-        } else if (HasKeyCommand(line, KeyCommand::LoopStop)) {
+        } else if (keys.Has(k, KeyCommand::LoopStop)) {
             loopCommand = 2;
             mediaFlags &= ~kLooping;
         }
         const bool playing = (mediaFlags & kPlaying) != 0;
         const bool paused = (mediaFlags & kPaused) != 0;
         const bool loopingAndPlaying = (mediaFlags & kLooping) && playing;
-        if (HasKeyCommand(line, KeyCommand::Play, loopingAndPlaying)) {
+        if (keys.Has(k, KeyCommand::Play, loopingAndPlaying)) {
             // A pause remembers how far the media had played; resuming moves the start.
             const int32_t played = pauseFrame != 0 ? pauseFrame - shownOrStartFrame : 0;
             if (!playing || paused)
@@ -58,12 +55,12 @@ void CKeyTrack::EvaluateMedia(int32_t a) {
             mediaFlags = (mediaFlags | kPlaying) & ~kPaused;
             pauseFrame = 0;
             mediaCommand = kPlay;
-        } else if (HasKeyCommand(line, KeyCommand::Stop)) {
+        } else if (keys.Has(k, KeyCommand::Stop)) {
             mediaCommand = kStop;
             stop();
             commandPosition = Trunc32((static_cast<double>(fk) + 1) * msPerFrame);
         }
-        if (shownOrStartFrame >= 0 && HasKeyCommand(line, KeyCommand::Pouse)) {
+        if (shownOrStartFrame >= 0 && keys.Has(k, KeyCommand::Pouse)) {
             mediaCommand = kPause;
             mediaFlags |= kPaused;
             commandPosition = Trunc32((static_cast<double>(fk) - shownOrStartFrame) * msPerFrame);
@@ -98,11 +95,11 @@ void CKeyTrack::EvaluateMedia(int32_t a) {
     const int32_t f0 = keys.Frame(current);
     auto ramp = [&](KeyCommand own, KeyCommand targetCommand, int32_t& value) {
         int32_t v = 0;
-        if (!ReadKeyInts(keys.Line(current), own, &v, 1))
+        if (!keys.ReadInts(current, own, {&v, 1}))
             return;
         value = v;
         int32_t t = 0;
-        if (next == KeyTable::kNoKey || !ReadKeyInts(keys.Line(next), targetCommand, &t, 1))
+        if (next == KeyTable::kNoKey || !keys.ReadInts(next, targetCommand, {&t, 1}))
             return;
         const int64_t span = int64_t{keys.Frame(next)} - f0;
         if (span <= 0)

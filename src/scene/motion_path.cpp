@@ -17,9 +17,9 @@ int32_t SettingInt(std::string_view settings, std::string_view keyword, int32_t 
 
 }  // namespace
 
-void KeyLinePosition(std::string_view line, double& x, double& y) {
+void KeyLinePosition(const KeyTable& keys, int32_t index, double& x, double& y) {
     double xy[2] = {0, 0};
-    ReadKeyReals(line, KeyCommand::Move, xy, 2);
+    keys.ReadReals(index, KeyCommand::Move, xy);
     x = xy[0];
     y = xy[1];
 }
@@ -78,7 +78,7 @@ void CMotionPath::BuildSegments() {
     };
     for (int32_t k = 1; k < keys->keyCount; ++k) {
         CSplineSegment::Point p;
-        KeyLinePosition(keys->Line(k), p.x, p.y);
+        KeyLinePosition(*keys, k, p.x, p.y);
         p.frame = keys->Frame(k);
         if (!run.empty() && run.back().x == p.x && run.back().y == p.y)
             close();
@@ -120,13 +120,13 @@ void CMotionPath::EvaluateLinear(int32_t frame) {
     if (i < 2)
         return;
     double x0, y0;
-    KeyLinePosition(keys->Line(i - 1), x0, y0);
+    KeyLinePosition(*keys, i - 1, x0, y0);
     posX = x0;
     posY = y0;
     if (i == keys->keyCount)
         return;
     double x1, y1;
-    KeyLinePosition(keys->Line(i), x1, y1);
+    KeyLinePosition(*keys, i, x1, y1);
     double f0 = keys->Frame(i - 1), f1 = keys->Frame(i);
     if (f1 == f0)
         return;

@@ -60,7 +60,7 @@ class CMotionPath {
     void EvaluateLinear(int32_t frame);
 };
 
-// The "move(" position of a key line; (0, 0) when the line has none.
-void KeyLinePosition(std::string_view line, double& x, double& y);
+// The "move(" position of key line `index`; (0, 0) when the line has none.
+void KeyLinePosition(const KeyTable& keys, int32_t index, double& x, double& y);
 
 }  // namespace velmora::scene
