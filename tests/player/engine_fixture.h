@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "package/object_data_writer.h"
 #include "package/work_words.h"
 #include "package/work_writer.h"
+#include "platform/wav_header.h"
 #include "player/headless_player.h"
 
 namespace velmora::testing_support {
@@ -79,6 +81,24 @@ inline player::HeadlessPlayer::Options ModesFor(int32_t w, int32_t h) {
     player::HeadlessPlayer::Options options;
     options.modes = {{w, h, 32}, {640, 480, 16}};
     return options;
+}
+
+// A 160 x 120 Work of 20 frames: a red 20 x 10 picture at the canvas centre on a black background.
+inline package::WorkContent RedPictureWork() {
+    package::WorkContent work;
+    work.environment = {{Environment(20, 160, 120, "10")}};
+    work.objects = {{ColourBackground(0, 0), Picture(1, "red", 20, 10, 0x00FF0000)}};
+    work.world = {{{0, "e", "red", "", ShowAt(0, 0, 0) + ShowAt(1, 0, 0), {}}}};
+    return work;
+}
+
+// A WAV file of `ms` milliseconds of silence: 8000 Hz, 16-bit mono.
+inline std::vector<uint8_t> SilentWav(int ms) {
+    uint32_t dataBytes = static_cast<uint32_t>(ms) * 8 * 2;
+    auto header = platform::WavHeader({platform::kWavPcm, 1, 8000, 16}, dataBytes);
+    std::vector<uint8_t> out(header.size() + dataBytes, 0);
+    std::copy(header.begin(), header.end(), out.begin());
+    return out;
 }
 
 }  // namespace velmora::testing_support

@@ -5,21 +5,11 @@
 #include "../media/clip_maker.h"
 #include "engine_fixture.h"
 #include "loader/media_file_loaders.h"
-#include "platform/wav_header.h"
 
 namespace velmora::player {
 namespace {
 
 using namespace velmora::testing_support;
-
-// A WAV file of `ms` milliseconds of silence: 8000 Hz, 16-bit mono.
-std::vector<uint8_t> SilentWav(int ms) {
-    uint32_t dataBytes = static_cast<uint32_t>(ms) * 8 * 2;
-    auto header = platform::WavHeader({platform::kWavPcm, 1, 8000, 16}, dataBytes);
-    std::vector<uint8_t> out(header.size() + dataBytes, 0);
-    std::copy(header.begin(), header.end(), out.begin());
-    return out;
-}
 
 TEST(EngineMedia, SlideshowStartsAtTheOpenedPictureDropsDamagedOnesAndWraps) {
     PrivateRun run;
@@ -146,11 +136,7 @@ using namespace velmora::testing_support;
 TEST(EngineTargets, FullScreenShowsAWorkInItsModeAndPicturesAtTheScreenSize) {
     PrivateRun run;
     TempFolder folder;
-    package::WorkContent work;
-    work.environment = {{Environment(20, 160, 120, "10")}};
-    work.objects = {{ColourBackground(0, 0), Picture(1, "red", 20, 10, 0x00FF0000)}};
-    work.world = {{{0, "e", "red", "", ShowAt(0, 0, 0) + ShowAt(1, 0, 0), {}}}};
-    WriteWork(folder / "w.spv", work);
+    WriteWork(folder / "w.spv", RedPictureWork());
 
     HeadlessPlayer player(ModesFor(160, 120));
     ASSERT_TRUE(player.Open((folder / "w.spv").string()).opened);
@@ -195,11 +181,7 @@ TEST(EngineTargets, FullScreenShowsAWorkInItsModeAndPicturesAtTheScreenSize) {
 TEST(EngineTargets, EachKindOfMediumGetsItsOwnFullScreenAndPlayState) {
     PrivateRun run;
     TempFolder folder;
-    package::WorkContent work;
-    work.environment = {{Environment(20, 160, 120, "10")}};
-    work.objects = {{ColourBackground(0, 0), Picture(1, "red", 20, 10, 0x00FF0000)}};
-    work.world = {{{0, "e", "red", "", ShowAt(0, 0, 0) + ShowAt(1, 0, 0), {}}}};
-    WriteWork(folder / "w.spv", work);
+    WriteWork(folder / "w.spv", RedPictureWork());
     WriteFile(folder / "p.bmp", SolidBmp(40, 20, 0x000000FF));
     WriteFile(folder / "tone.wav", SilentWav(2000));
     const std::filesystem::path movie =

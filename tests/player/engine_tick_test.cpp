@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 
 #include "engine_fixture.h"
 #include "loader/load_media.h"
-#include "platform/wav_header.h"
 
 namespace velmora::player {
 namespace {
@@ -15,22 +13,6 @@ using namespace velmora::testing_support;
 namespace codes = loader::load_result;
 
 constexpr uint32_t kUntouched = 0x00ABCDEF;
-
-package::WorkContent RedPictureWork() {
-    package::WorkContent work;
-    work.environment = {{Environment(20, 160, 120, "10")}};
-    work.objects = {{ColourBackground(0, 0), Picture(1, "red", 20, 10, 0x00FF0000)}};
-    work.world = {{{0, "e", "red", "", ShowAt(0, 0, 0) + ShowAt(1, 0, 0), {}}}};
-    return work;
-}
-
-std::vector<uint8_t> SilentWav(int ms) {
-    uint32_t dataBytes = static_cast<uint32_t>(ms) * 8 * 2;
-    auto header = platform::WavHeader({platform::kWavPcm, 1, 8000, 16}, dataBytes);
-    std::vector<uint8_t> out(header.size() + dataBytes, 0);
-    std::copy(header.begin(), header.end(), out.begin());
-    return out;
-}
 
 // Each way a loaded medium can lose what a tick needs, the status the tick reports for it, and
 // the code the tools print for that status. A frame that is not shown is not presented either:
