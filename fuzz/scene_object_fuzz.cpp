@@ -89,20 +89,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     object.ContentHeight();
     const velmora::render::Rect all{0, 0, 64, 48};
     for (velmora::render::CSurface* content :
-         {static_cast<velmora::render::CSurface*>(object.picture.get()),
-          static_cast<velmora::render::CSurface*>(object.text.get())}) {
+         {static_cast<velmora::render::CSurface*>(object.Picture()),
+          static_cast<velmora::render::CSurface*>(object.Text())}) {
         if (content) {
             content->DrawSurface(canvas, all, {0, 0, content->Width(), content->Height()},
-                                 object.blackTransparent != 0);
+                                 object.BlackTransparent() != 0);
         }
     }
-    if (object.clock) {
-        object.clock->Refresh(1700000000);
-        object.clock->Refresh(1700003601);
+    if (object.Clock()) {
+        object.Clock()->Refresh(1700000000);
+        object.Clock()->Refresh(1700003601);
     }
-    if (object.sequence) {
-        for (int32_t i = 0; i < object.sequence->Count() && i < 4; ++i) {
-            object.sequence->Draw(canvas, all, all, false, 0.5f, i, 0, 0);
+    if (object.Sequence()) {
+        for (int32_t i = 0; i < object.Sequence()->Count() && i < 4; ++i) {
+            object.Sequence()->Draw(canvas, all, all, false, 0.5f, i, 0, 0);
         }
     }
     return 0;

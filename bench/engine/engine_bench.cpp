@@ -215,8 +215,8 @@ MemoryRatios MeasureMemoryRatios(const fs::path& work) {
     double pixels = 0;
     const auto& scene = player.Engine().Scene();
     for (const auto& item : scene.items) {
-        if (item->picture) {
-            pixels += static_cast<double>(item->picture->Pitch()) * item->picture->Height();
+        if (item->Picture()) {
+            pixels += static_cast<double>(item->Picture()->Pitch()) * item->Picture()->Height();
         }
     }
     if (scene.canvas) {
@@ -257,11 +257,11 @@ ScalingFigures MeasureScaling(const fs::path& work) {
     double pixels = 0;
     const auto& scene = player.Engine().Scene();
     for (const auto& item : scene.items) {
-        if (item->picture) {
-            pixels += static_cast<double>(item->picture->Pitch()) * item->picture->Height();
+        if (item->Picture()) {
+            pixels += static_cast<double>(item->Picture()->Pitch()) * item->Picture()->Height();
         }
-        if (item->text) {
-            pixels += static_cast<double>(item->text->Pitch()) * item->text->Height();
+        if (item->Text()) {
+            pixels += static_cast<double>(item->Text()->Pitch()) * item->Text()->Height();
         }
     }
     if (scene.canvas) {

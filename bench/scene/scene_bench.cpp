@@ -77,7 +77,7 @@ struct Scene {
             }
             scene::WorldObjectRecord record;
             record.id = t;
-            record.objectName = object->name;
+            record.objectName = object->Name();
             record.scriptText = Script(t);
             auto track = std::make_unique<scene::CKeyTrack>(context);
             track->Load(record, object.get());

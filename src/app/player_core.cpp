@@ -122,7 +122,7 @@ player::TargetResult PlayerCore::CreateTargets(int width, int height, CFullScree
 
 std::string PlayerCore::FirstItemName() const {
     const auto& items = services_->engine.Scene().items;
-    return items.empty() || !items.front() ? std::string() : items.front()->name;
+    return items.empty() || !items.front() ? std::string() : items.front()->Name();
 }
 
 std::optional<base::Fatal> PlayerCore::TakePendingFatal() {

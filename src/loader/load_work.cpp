@@ -186,7 +186,7 @@ LoadOutcome LoadTables(const fs::path& shownPath, const fs::path& tableFile,
         // make a Work of many objects load in a time that grows with their square.
         std::unordered_map<std::string, scene::CSceneObject*> itemsByName;
         for (const auto& item : scene.items)
-            itemsByName.emplace(item->name, item.get());
+            itemsByName.emplace(item->Name(), item.get());
         world->MoveFirst();
         while (!world->IsEOF()) {
             const auto found = itemsByName.find(world->objectName);

@@ -139,9 +139,9 @@ LoadOutcome ShowPictureSteps(TimelineState& timeline, Scene& scene, const LoadSe
         scene.SyncContext(timeline);
         int r = load_result::kNoScreen;
         auto object = BuildFileObject(scene.context, p, "bmp");
-        if (object->loadResult == 0 && object->picture) {
-            timeline.contentWidth = object->picture->Width();
-            timeline.contentHeight = object->picture->Height();
+        if (object->LoadResult() == 0 && object->Picture()) {
+            timeline.contentWidth = object->Picture()->Width();
+            timeline.contentHeight = object->Picture()->Height();
             scene.SyncContext(timeline);
             scene.items.push_back(std::move(object));
             r = load_result::kNoCanvas;
@@ -183,7 +183,7 @@ LoadOutcome LoadSingleMediaSteps(const fs::path& path, std::string_view kind,
     scene.SyncContext(timeline);
     const std::string name = path.string();
     auto object = BuildFileObject(scene.context, name, kind);
-    if (object->loadResult != 0) {
+    if (object->LoadResult() != 0) {
         return Code(load_result::kNoScreen);
     }
     timeline.contentWidth = object->ContentWidth();
@@ -192,8 +192,8 @@ LoadOutcome LoadSingleMediaSteps(const fs::path& path, std::string_view kind,
         timeline.contentWidth = 1;
         timeline.contentHeight = 1;
     }
-    int32_t length = kind == "avi" ? (object->movie ? object->movie->Length() : 0)
-                                   : (object->sound ? object->sound->Length() : 0);
+    int32_t length = kind == "avi" ? (object->Movie() ? object->Movie()->Length() : 0)
+                                   : (object->Sound() ? object->Sound()->Length() : 0);
     scene.items.push_back(std::move(object));
 
     int r = load_result::kNoCanvas;

@@ -4,7 +4,7 @@ namespace velmora::loader {
 
 scene::CSceneObject* Scene::FindItem(const std::string& name) const {
     for (const auto& item : items) {
-        if (item->name == name) {
+        if (item->Name() == name) {
             return item.get();
         }
     }

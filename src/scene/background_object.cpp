@@ -160,7 +160,7 @@ bool CBackgroundObject::Build(std::string_view kindText, int32_t recordId,
         const std::string_view asKind = kindNumber == kPictureBackground ? "bmp" : "avi";
         loaded = LoadFromRecord(recordId, recordName, content, asKind, recordOtherData) == 0;
         if (loaded && !block->embedded)
-            filePath = sourcePath.value_or("");
+            filePath = SourcePath().value_or("");
     }
     if (!loaded) {
         UseDefault();
@@ -237,6 +237,7 @@ void CBackgroundObject::RenderContent(int32_t pw, int32_t ph,
 }
 
 void CBackgroundObject::RenderPicture() {
+    render::CSurface* picture = Picture();
     if (!picture || picture->IsEmpty() || canvasBitmap->IsEmpty())
         return;
     const render::Rect whole{0, 0, picture->Width(), picture->Height()};
@@ -245,6 +246,7 @@ void CBackgroundObject::RenderPicture() {
 }
 
 void CBackgroundObject::RenderMovieFrame() {
+    media::CMovie* movie = Movie();
     if (!movie || canvasBitmap->IsEmpty())
         return;
     const render::Rect whole{0, 0, movie->Width(), movie->Height()};
@@ -257,7 +259,7 @@ void CBackgroundObject::DrawFrame(int32_t frame, render::CSurface& canvas, int32
                                   double scale) {
     if (!canvasBitmap || canvasBitmap->IsEmpty())
         return;
-    if (backgroundKind == kMovieBackground && movie) {
+    if (media::CMovie* movie = Movie(); backgroundKind == kMovieBackground && movie) {
         const int32_t length = movie->Length();
         const int64_t time = Trunc32(frame * Context().msPerFrame);
         const int32_t position = length > 0 ? static_cast<int32_t>(time % length) : 0;

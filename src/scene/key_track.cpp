@@ -44,19 +44,19 @@ void CKeyTrack::ParseKeyScript(std::string_view scriptTextToSplit) {
 
 void CKeyTrack::Bind(CSceneObject* object) {
     sceneObject = object;
-    picture = object ? object->picture.get() : nullptr;
-    movie = object ? object->movie.get() : nullptr;
-    sound = object ? object->sound.get() : nullptr;
-    text = object ? object->text.get() : nullptr;
-    clock = object ? object->clock.get() : nullptr;
-    sequence = object ? object->sequence.get() : nullptr;
+    picture = object ? object->Picture() : nullptr;
+    movie = object ? object->Movie() : nullptr;
+    sound = object ? object->Sound() : nullptr;
+    text = object ? object->Text() : nullptr;
+    clock = object ? object->Clock() : nullptr;
+    sequence = object ? object->Sequence() : nullptr;
     if (sequence) {
         if (!sequenceState)
             sequenceState = std::make_unique<SequenceState>();
         *sequenceState = SequenceState{};
     }
-    if (object && object->motion) {
-        motion = std::make_unique<CMotionPath>(*object->motion);
+    if (object && object->Motion()) {
+        motion = std::make_unique<CMotionPath>(*object->Motion());
         motion->SetKeys(&keys);
         RestartMotion(context_->lastFrame,
                       CMotionPath::CanvasSize{context_->contentWidth, context_->contentHeight});
@@ -326,7 +326,7 @@ void CKeyTrack::DrawTracks(render::CSurface& canvas, const TrackList& tracks, in
 void CKeyTrack::DrawContent(render::CSurface& canvas, int32_t centreX, int32_t centreY,
                             double scale) {
     const bool transparent =
-        (sceneObject && sceneObject->blackTransparent) || (trackFlags & kTransparent) != 0;
+        (sceneObject && sceneObject->BlackTransparent()) || (trackFlags & kTransparent) != 0;
     // A random path that was never activated draws nothing; nor does one without movers (a
     // count of 0 or below): its copies are its movers.
     if (motion && motion->IsRandom() && (!motion->active || motion->moverCount < 1))

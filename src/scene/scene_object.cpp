@@ -83,6 +83,19 @@ std::span<const uint8_t> RiffWrappedFile(std::span<const uint8_t> data) {
     return data.subspan(riff, std::min<size_t>(length, data.size() - riff));
 }
 
+static_assert(std::is_same_v<std::variant_alternative_t<CSceneObject::kPicture + 1, ObjectContent>,
+                             PictureContent>);
+static_assert(std::is_same_v<std::variant_alternative_t<CSceneObject::kMovie + 1, ObjectContent>,
+                             std::unique_ptr<media::CMovie>>);
+static_assert(std::is_same_v<std::variant_alternative_t<CSceneObject::kSound + 1, ObjectContent>,
+                             std::unique_ptr<media::CSound>>);
+static_assert(std::is_same_v<std::variant_alternative_t<CSceneObject::kText + 1, ObjectContent>,
+                             std::unique_ptr<CTextObject>>);
+static_assert(std::is_same_v<std::variant_alternative_t<CSceneObject::kClock + 1, ObjectContent>,
+                             std::unique_ptr<CClockObject>>);
+static_assert(std::is_same_v<std::variant_alternative_t<CSceneObject::kSequence + 1, ObjectContent>,
+                             std::unique_ptr<CContinueGraphics>>);
+
 CSceneObject::CSceneObject(const SceneContext& context) : context_(&context) {}
 
 CSceneObject::~CSceneObject() {
@@ -90,29 +103,22 @@ CSceneObject::~CSceneObject() {
 }
 
 void CSceneObject::Clear() {
-    movie.reset();
-    picture.reset();
-    pictureReservation.Reset();
-    sound.reset();
-    text.reset();
-    clock.reset();
-    sequence.reset();
-    motion.reset();
-    id = 0;
-    name.clear();
-    kind.clear();
-    otherData.clear();
-    sourcePath.reset();
-    objectKind = kNone;
-    subFolders = 0;
-    blackTransparent = 0;
-    loadResult = object_result::kNotLoaded;
+    content_ = std::monostate{};
+    motion_.reset();
+    id_ = 0;
+    name_.clear();
+    kind_.clear();
+    otherData_.clear();
+    sourcePath_.reset();
+    subFolders_ = 0;
+    blackTransparent_ = 0;
+    loadResult_ = object_result::kNotLoaded;
 }
 
 int32_t CSceneObject::Finish(int32_t code) {
     if (code != 0)
         Clear();
-    loadResult = code;
+    loadResult_ = code;
     return code;
 }
 
@@ -129,11 +135,11 @@ std::pair<int32_t, int32_t> CSceneObject::ReadContinueGraphics(std::string_view 
 }
 
 void CSceneObject::EnsureMotionPath() {
-    if (!Contains(otherData, kMoveTypeWord))
-        otherData += "GraphicMoveType1,";
-    if (!motion)
-        motion = std::make_unique<CMotionPath>();
-    motion->Configure(otherData);
+    if (!Contains(otherData_, kMoveTypeWord))
+        otherData_ += "GraphicMoveType1,";
+    if (!motion_)
+        motion_ = std::make_unique<CMotionPath>();
+    motion_->Configure(otherData_);
 }
 
 std::optional<std::string> CSceneObject::ResolveDataPath(std::span<const uint8_t> data) const {
@@ -160,60 +166,60 @@ int32_t CSceneObject::LoadFromRecord(int32_t recordId, std::string_view recordNa
     // The record's texts may be parts of this object's own strings: copy them first.
     std::string newName(recordName), newKind(recordKind), newOther(recordOtherData);
     Clear();
-    id = recordId;
-    name = std::move(newName);
-    kind = std::move(newKind);
-    otherData = std::move(newOther);
-    if (Contains(otherData, kMoveTypeWord)) {
-        motion = std::make_unique<CMotionPath>();
-        motion->Configure(otherData);
+    id_ = recordId;
+    name_ = std::move(newName);
+    kind_ = std::move(newKind);
+    otherData_ = std::move(newOther);
+    if (Contains(otherData_, kMoveTypeWord)) {
+        motion_ = std::make_unique<CMotionPath>();
+        motion_->Configure(otherData_);
     }
-    blackTransparent = Contains(otherData, package::kBlackTransparentWord) ? 1 : 0;
-    subFolders = Contains(otherData, package::kSubFolderWord) ? 1 : 0;
+    blackTransparent_ = Contains(otherData_, package::kBlackTransparentWord) ? 1 : 0;
+    subFolders_ = Contains(otherData_, package::kSubFolderWord) ? 1 : 0;
 
-    if (IsPictureKind(kind)) {
-        kind = "bmp";
+    if (IsPictureKind(kind_)) {
+        kind_ = "bmp";
+        content_.emplace<PictureContent>();
         if (!data.empty()) {
             if (int32_t code = LoadPicture(data); code != 0)
                 return Finish(code);
         }
-        objectKind = kPicture;
         EnsureMotionPath();
-    } else if (kind == "wav") {
+    } else if (kind_ == "wav") {
+        content_.emplace<std::unique_ptr<media::CSound>>();
         if (!data.empty()) {
             if (int32_t code = LoadSound(data); code != 0)
                 return Finish(code);
         }
-        objectKind = kSound;
-    } else if (IsMovieKind(kind)) {
-        kind = "avi";
+    } else if (IsMovieKind(kind_)) {
+        kind_ = "avi";
+        content_.emplace<std::unique_ptr<media::CMovie>>();
         if (!data.empty()) {
             if (int32_t code = LoadMovie(data); code != 0)
                 return Finish(code);
         }
-        objectKind = kMovie;
         EnsureMotionPath();
-    } else if (kind == package::kTextKind) {
+    } else if (kind_ == package::kTextKind) {
         if (data.empty())
             return Finish(object_result::kUnreadable);
-        text = std::make_unique<CTextObject>();
-        if (int32_t code = text->LoadText(data.data(), data.size(), blackTransparent); code != 0) {
+        auto& text =
+            content_.emplace<std::unique_ptr<CTextObject>>(std::make_unique<CTextObject>());
+        if (int32_t code = text->LoadText(data.data(), data.size(), blackTransparent_); code != 0) {
             return Finish(code);
         }
-        objectKind = kText;
         EnsureMotionPath();
-    } else if (kind == package::kClockKind) {
+    } else if (kind_ == package::kClockKind) {
         if (data.empty())
             return Finish(object_result::kUnreadable);
-        clock = std::make_unique<CClockObject>();
-        if (int32_t code = clock->LoadClock(data.data(), data.size(), blackTransparent);
+        auto& clock =
+            content_.emplace<std::unique_ptr<CClockObject>>(std::make_unique<CClockObject>());
+        if (int32_t code = clock->LoadClock(data.data(), data.size(), blackTransparent_);
             code != 0) {
             return Finish(code);
         }
-        objectKind = kClock;
         EnsureMotionPath();
-    } else if (kind == package::kSequenceKind) {
-        objectKind = kSequence;
+    } else if (kind_ == package::kSequenceKind) {
+        content_.emplace<std::unique_ptr<CContinueGraphics>>();
         if (!data.empty()) {
             if (int32_t code = LoadSequence(data); code != 0)
                 return Finish(code);
@@ -223,16 +229,40 @@ int32_t CSceneObject::LoadFromRecord(int32_t recordId, std::string_view recordNa
     return Finish(object_result::kLoaded);
 }
 
+int32_t CSceneObject::LoadContentFile(const std::string& path) {
+    int32_t code = object_result::kUnreadable;
+    switch (ContentKind()) {
+        case kPicture:
+            code = LoadPictureFile(path);
+            break;
+        case kMovie:
+            code = NewMovie().OpenFile(path);
+            break;
+        case kSound:
+            code = NewSound().OpenFile(path);
+            break;
+        default:
+            break;
+    }
+    if (code == 0)
+        sourcePath_ = path;
+    return Finish(code);
+}
+
+render::CSurface* CSceneObject::Picture() const {
+    const auto* held = std::get_if<PictureContent>(&content_);
+    return held ? held->surface.get() : nullptr;
+}
+
 int32_t CSceneObject::LoadPicture(std::span<const uint8_t> data) {
     if (IsFilePathData(data)) {
         std::optional<std::string> path = ResolveDataPath(data);
         if (!path || !Readable(*path))
             return object_result::kUnreadable;
-        picture = std::make_unique<render::CSurface>();
-        sourcePath = *path;
-        return KeepPictureInBudget(picture->LoadPictureFile(*path, context_->colourDepth),
-                                   render::surface_result::kFileOrMemory);
+        sourcePath_ = *path;
+        return LoadPictureFile(*path);
     }
+    auto& picture = content_.emplace<PictureContent>().surface;
     picture = std::make_unique<render::CSurface>();
     if (auto wrapped = PackageWrappedFile(data)) {
         return KeepPictureInBudget(
@@ -248,11 +278,19 @@ int32_t CSceneObject::LoadPicture(std::span<const uint8_t> data) {
         object_result::kUnreadable);
 }
 
+int32_t CSceneObject::LoadPictureFile(const std::string& path) {
+    auto& picture = content_.emplace<PictureContent>().surface;
+    picture = std::make_unique<render::CSurface>();
+    return KeepPictureInBudget(picture->LoadPictureFile(path, context_->colourDepth),
+                               render::surface_result::kFileOrMemory);
+}
+
 int32_t CSceneObject::KeepPictureInBudget(int32_t code, int32_t refused) {
     if (code != 0)
         return code;
-    pictureReservation = ReservePicture(context_->budget, *picture);
-    return pictureReservation.Held() ? 0 : refused;
+    auto& picture = std::get<PictureContent>(content_);
+    picture.reservation = ReservePicture(context_->budget, *picture.surface);
+    return picture.reservation.Held() ? 0 : refused;
 }
 
 template <typename Media>
@@ -261,42 +299,53 @@ int32_t CSceneObject::OpenMediaData(Media& media, std::span<const uint8_t> data)
         std::optional<std::string> path = ResolveDataPath(data);
         if (!path || !Readable(*path))
             return object_result::kUnreadable;
-        sourcePath = *path;
+        sourcePath_ = *path;
         return media.OpenFile(*path);
     }
     std::span<const uint8_t> file = RiffWrappedFile(data);
     return media.OpenBytes(file.data(), file.size());
 }
 
-int32_t CSceneObject::LoadMovie(std::span<const uint8_t> data) {
-    movie = std::make_unique<media::CMovie>();
+media::CMovie& CSceneObject::NewMovie() {
+    auto& movie =
+        content_.emplace<std::unique_ptr<media::CMovie>>(std::make_unique<media::CMovie>());
     movie->SetMemoryBudget(context_->budget);
-    return OpenMediaData(*movie, data);
+    return *movie;
+}
+
+media::CSound& CSceneObject::NewSound() {
+    auto& sound =
+        content_.emplace<std::unique_ptr<media::CSound>>(std::make_unique<media::CSound>());
+    sound->SetMemoryBudget(context_->budget);
+    return *sound;
+}
+
+int32_t CSceneObject::LoadMovie(std::span<const uint8_t> data) {
+    return OpenMediaData(NewMovie(), data);
 }
 
 int32_t CSceneObject::LoadSound(std::span<const uint8_t> data) {
-    sound = std::make_unique<media::CSound>();
-    sound->SetMemoryBudget(context_->budget);
-    return OpenMediaData(*sound, data);
+    return OpenMediaData(NewSound(), data);
 }
 
 int32_t CSceneObject::LoadSequence(std::span<const uint8_t> data) {
-    sequence = std::make_unique<CContinueGraphics>();
-    if (otherData.empty()) {
+    auto& sequence =
+        content_.emplace<std::unique_ptr<CContinueGraphics>>(std::make_unique<CContinueGraphics>());
+    if (otherData_.empty()) {
         char setting[64];
         std::snprintf(setting, sizeof setting, "ContinueGraphics(%d,%d),", 0,
                       Trunc32(context_->msPerFrame));
-        otherData = setting;
+        otherData_ = setting;
     }
-    sequence->subFolders = subFolders;
+    sequence->subFolders = subFolders_;
     sequence->budget = context_->budget;
-    auto [originKeys, frameTime] = ReadContinueGraphics(otherData);
+    auto [originKeys, frameTime] = ReadContinueGraphics(otherData_);
     int32_t code;
     if (StartsWith(data.data(), data.size(), "CONG")) {
-        code = sequence->LoadBlob(data.data(), data.size(), blackTransparent,
+        code = sequence->LoadBlob(data.data(), data.size(), blackTransparent_,
                                   static_cast<uint8_t>(originKeys), frameTime);
     } else {
-        code = sequence->LoadFolder(std::string(UpToZero(data)), blackTransparent,
+        code = sequence->LoadFolder(std::string(UpToZero(data)), blackTransparent_,
                                     static_cast<uint8_t>(originKeys), frameTime,
                                     context_->colourDepth, context_->paths);
     }
@@ -304,34 +353,34 @@ int32_t CSceneObject::LoadSequence(std::span<const uint8_t> data) {
         return code;
     sequence->originKeys = static_cast<uint8_t>(originKeys);
     sequence->frameTime = frameTime;
-    sourcePath = sequence->folderPath;
+    sourcePath_ = sequence->folderPath;
     return 0;
 }
 
 int32_t CSceneObject::ContentWidth() const {
-    if (movie)
+    if (const media::CMovie* movie = Movie())
         return movie->Width();
-    if (picture)
+    if (const render::CSurface* picture = Picture())
         return picture->Width();
-    if (text)
+    if (const CTextObject* text = Text())
         return text->Width();
-    if (clock)
+    if (const CClockObject* clock = Clock())
         return clock->Width();
-    if (sequence)
+    if (CContinueGraphics* sequence = Sequence())
         return sequence->PictureWidth(sequence->currentIndex);
     return -1;
 }
 
 int32_t CSceneObject::ContentHeight() const {
-    if (movie)
+    if (const media::CMovie* movie = Movie())
         return movie->Height();
-    if (picture)
+    if (const render::CSurface* picture = Picture())
         return picture->Height();
-    if (text)
+    if (const CTextObject* text = Text())
         return text->Height();
-    if (clock)
+    if (const CClockObject* clock = Clock())
         return clock->Height();
-    if (sequence)
+    if (CContinueGraphics* sequence = Sequence())
         return sequence->PictureHeight(sequence->currentIndex);
     return -1;
 }

@@ -7,7 +7,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
+#include "base/memory_budget.h"
 #include "media/movie.h"
 #include "media/sound.h"
 #include "render/surface.h"
@@ -27,6 +29,21 @@ inline constexpr int32_t kUnreadable = 1;   // missing or unreadable file or dat
 inline constexpr int32_t kNotInflated = 5;  // "圧縮データ" that does not inflate; empty folder
 inline constexpr int32_t kNotLoaded = 255;
 }  // namespace object_result
+
+// The picture of a picture object, with its decoded bytes held from the Work's budget while
+// the picture lives.
+struct PictureContent {
+    std::unique_ptr<render::CSurface> surface;
+    base::BudgetReservation reservation;
+};
+
+// What an object shows or plays, one alternative per kind in the order of
+// CSceneObject::ObjectKind after "none". A kind whose record held no data yet keeps an empty
+// pointer: the object is of that kind without content.
+using ObjectContent =
+    std::variant<std::monostate, PictureContent, std::unique_ptr<media::CMovie>,
+                 std::unique_ptr<media::CSound>, std::unique_ptr<CTextObject>,
+                 std::unique_ptr<CClockObject>, std::unique_ptr<CContinueGraphics>>;
 
 // One object of a Work's object table: a picture, movie, sound, text, clock or picture sequence,
 // with its settings and its motion path.
@@ -50,10 +67,16 @@ class CSceneObject {
     CSceneObject& operator=(const CSceneObject&) = delete;
 
     // Builds the object from the record's values (texts in cp932). 0 on success, also kept in
-    // loadResult; on any other result the object is cleared.
+    // LoadResult(); on any other result the object is cleared.
     int32_t LoadFromRecord(int32_t recordId, std::string_view recordName,
                            std::span<const uint8_t> data, std::string_view recordKind,
                            std::string_view recordOtherData);
+    // Fills a picture, movie or sound object built from a record without data with the content
+    // of the file at `path` (UTF-8). 0 on success, also kept in LoadResult(); on any other result
+    // (another kind: object_result::kUnreadable) the object is cleared.
+    int32_t LoadContentFile(const std::string& path);
+    // Puts content made elsewhere in the object's place (a player the caller prepared).
+    void SetContent(ObjectContent content) { content_ = std::move(content); }
     void Clear();
     // Every visual object moves: without a setting of its own on a spline path.
     void EnsureMotionPath();
@@ -64,29 +87,35 @@ class CSceneObject {
     // comma after X.
     static std::pair<int32_t, int32_t> ReadContinueGraphics(std::string_view settings);
 
-    int32_t id = 0;
-    std::string name;
-    std::string kind;
-    std::string otherData;
-    std::optional<std::string> sourcePath;  // the file that was loaded (UTF-8), or the folder
-    int32_t objectKind = kNone;
-    std::unique_ptr<media::CMovie> movie;
-    std::unique_ptr<render::CSurface> picture;
-    std::unique_ptr<media::CSound> sound;
-    std::unique_ptr<CTextObject> text;
-    std::unique_ptr<CClockObject> clock;
-    std::unique_ptr<CContinueGraphics> sequence;
-    uint8_t subFolders = 0;
-    uint8_t blackTransparent = 0;
-    std::unique_ptr<CMotionPath> motion;
-    int32_t loadResult = object_result::kNotLoaded;
-    // The decoded picture's bytes, held from the Work's budget while the picture lives.
-    base::BudgetReservation pictureReservation;
+    int32_t Id() const { return id_; }
+    const std::string& Name() const { return name_; }
+    const std::string& Kind() const { return kind_; }
+    const std::string& OtherData() const { return otherData_; }
+    // The file that was loaded (UTF-8), or the folder.
+    const std::optional<std::string>& SourcePath() const { return sourcePath_; }
+    ObjectKind ContentKind() const {
+        return static_cast<ObjectKind>(static_cast<int32_t>(content_.index()) - 1);
+    }
+    const ObjectContent& Content() const { return content_; }
+    // The content of its kind, or null (another kind, or a kind without content).
+    render::CSurface* Picture() const;
+    media::CMovie* Movie() const { return Held<media::CMovie>(); }
+    media::CSound* Sound() const { return Held<media::CSound>(); }
+    CTextObject* Text() const { return Held<CTextObject>(); }
+    CClockObject* Clock() const { return Held<CClockObject>(); }
+    CContinueGraphics* Sequence() const { return Held<CContinueGraphics>(); }
+    bool SubFolders() const { return subFolders_ != 0; }
+    bool BlackTransparent() const { return blackTransparent_ != 0; }
+    const CMotionPath* Motion() const { return motion_.get(); }
+    int32_t LoadResult() const { return loadResult_; }
 
     const SceneContext& Context() const { return *context_; }
 
   protected:
     int32_t LoadPicture(std::span<const uint8_t> data);
+    // Decodes the picture file at `path` into the object's picture and keeps its bytes against
+    // the budget.
+    int32_t LoadPictureFile(const std::string& path);
     // Keeps the decoded picture's bytes against the budget: `code` when they fit (or the load
     // already failed), else `refused`.
     int32_t KeepPictureInBudget(int32_t code, int32_t refused);
@@ -98,9 +127,28 @@ class CSceneObject {
 
   private:
     int32_t Finish(int32_t code);
+    // The object's new players, counting against the Work's budget.
+    media::CMovie& NewMovie();
+    media::CSound& NewSound();
     // A movie or sound opened from the file the data names, or from the bytes it holds.
     template <typename Media>
     int32_t OpenMediaData(Media& media, std::span<const uint8_t> data);
+    template <typename Content>
+    Content* Held() const {
+        const auto* held = std::get_if<std::unique_ptr<Content>>(&content_);
+        return held ? held->get() : nullptr;
+    }
+
+    int32_t id_ = 0;
+    std::string name_;
+    std::string kind_;
+    std::string otherData_;
+    std::optional<std::string> sourcePath_;
+    ObjectContent content_;
+    uint8_t subFolders_ = 0;
+    uint8_t blackTransparent_ = 0;
+    std::unique_ptr<CMotionPath> motion_;
+    int32_t loadResult_ = object_result::kNotLoaded;
     const SceneContext* context_;
 };
 

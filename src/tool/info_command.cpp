@@ -56,10 +56,10 @@ json Describe(player::PlaybackEngine& engine) {
     out["environment"] = environment;
     json items = json::array();
     for (const auto& item : scene.items) {
-        items.push_back({{"id", item->id},
-                         {"name", work ? Text(item->name) : item->name},
-                         {"kind", Text(item->kind)},
-                         {"objectKind", item->objectKind},
+        items.push_back({{"id", item->Id()},
+                         {"name", work ? Text(item->Name()) : item->Name()},
+                         {"kind", Text(item->Kind())},
+                         {"objectKind", static_cast<int32_t>(item->ContentKind())},
                          {"width", item->ContentWidth()},
                          {"height", item->ContentHeight()}});
     }

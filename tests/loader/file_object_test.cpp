@@ -20,15 +20,15 @@ TEST(FileObject, OpensPicturesByTheirOwnPath) {
     testing_support::WriteFile(path, testing_support::SolidBmp(7, 5, 0x00112233));
     scene::SceneContext context;
     auto object = BuildFileObject(context, path.string(), "bmp");
-    ASSERT_EQ(object->loadResult, 0);
-    EXPECT_EQ(object->objectKind, scene::CSceneObject::kPicture);
-    EXPECT_EQ(object->id, 2);
-    EXPECT_EQ(object->name, path.string());
-    EXPECT_EQ(object->kind, "bmp");
-    ASSERT_TRUE(object->picture);
-    EXPECT_EQ(object->picture->Width(), 7);
-    EXPECT_EQ(object->picture->GetPixel(3, 2), 0x00112233u);
-    EXPECT_TRUE(object->motion);  // every visual object moves
+    ASSERT_EQ(object->LoadResult(), 0);
+    EXPECT_EQ(object->ContentKind(), scene::CSceneObject::kPicture);
+    EXPECT_EQ(object->Id(), 2);
+    EXPECT_EQ(object->Name(), path.string());
+    EXPECT_EQ(object->Kind(), "bmp");
+    ASSERT_TRUE(object->Picture());
+    EXPECT_EQ(object->Picture()->Width(), 7);
+    EXPECT_EQ(object->Picture()->GetPixel(3, 2), 0x00112233u);
+    EXPECT_TRUE(object->Motion());  // every visual object moves
 }
 
 TEST(FileObject, UnreadableFilesFailTheBuild) {
@@ -37,11 +37,11 @@ TEST(FileObject, UnreadableFilesFailTheBuild) {
     scene::SceneContext context;
     for (const char* name : {"broken.bmp", "missing.bmp"}) {
         auto picture = BuildFileObject(context, (folder / name).string(), "bmp");
-        EXPECT_NE(picture->loadResult, 0) << name;
-        EXPECT_FALSE(picture->picture) << name;
+        EXPECT_NE(picture->LoadResult(), 0) << name;
+        EXPECT_FALSE(picture->Picture()) << name;
     }
     auto sound = BuildFileObject(context, (folder / "missing.wav").string(), "wav");
-    EXPECT_NE(sound->loadResult, 0);
+    EXPECT_NE(sound->LoadResult(), 0);
 }
 
 TEST(WorkingCopy, CopiesPrivatelyAndRemovesTheCopy) {

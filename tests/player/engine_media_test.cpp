@@ -51,7 +51,7 @@ TEST(EngineMedia, SlideshowStartsAtTheOpenedPictureDropsDamagedOnesAndWraps) {
     EXPECT_EQ(state.lastFrame, 2);
     ASSERT_EQ(engine.Scene().pictureList.size(), 3u);
     EXPECT_EQ(state.contentWidth, 3);
-    EXPECT_EQ(engine.Scene().items[0]->name, (folder / "c.bmp").string());
+    EXPECT_EQ(engine.Scene().items[0]->Name(), (folder / "c.bmp").string());
 }
 
 TEST(EngineMedia, ADamagedLastPictureWrapsTheSlideshowToItsStart) {
@@ -100,8 +100,8 @@ TEST(EngineMedia, ASoundRunsSixteenMillisecondsPerFrameAndFollowsItsStream) {
               std::string::npos);
 
     // At 3.2 s into the stream the clock shows frame 3200 / 16 + 1.
-    ASSERT_TRUE(scene.items[0]->sound);
-    scene.items[0]->sound->Seek(3200);
+    ASSERT_TRUE(scene.items[0]->Sound());
+    scene.items[0]->Sound()->Seek(3200);
     EXPECT_EQ(scene.tracks[0]->MediaFrame(), 200);
     EXPECT_EQ(engine.Tick(nullptr, Viewport{}, true).status, TickStatus::Shown);
     EXPECT_EQ(state.currentFrame, 201);
@@ -247,7 +247,7 @@ TEST(EngineTargets, TheEndOfAPassWaitsForAStalledStreamOnlySoLong) {
     ASSERT_TRUE(player.Open((folder / "tone.wav").string()).opened);
     PlaybackEngine& engine = player.Engine();
     // The stream stands still at 3.2 s (frame 200 of 626): it would never reach its end.
-    engine.Scene().items[0]->sound->Seek(3200);
+    engine.Scene().items[0]->Sound()->Seek(3200);
     uint32_t before = player.Clock().TickCount();
     engine.FinishPass(true);
     // The wait ends after the rest of the stream's time and one second more, in 1 ms sleeps.

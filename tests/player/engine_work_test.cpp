@@ -125,7 +125,7 @@ TEST(EngineWork, UnusableRecordsAreDeletedFromTheCacheAndPassesRestart) {
     EXPECT_TRUE(scene.work.extracted);
     ASSERT_EQ(scene.items.size(), 3u);  // twin, twin and the background record; broken is gone
     for (const auto& item : scene.items) {
-        EXPECT_NE(item->name, "broken");
+        EXPECT_NE(item->Name(), "broken");
     }
     ASSERT_EQ(scene.tracks.size(), 1u);
     EXPECT_EQ(scene.tracks[0]->objectName, "twin");

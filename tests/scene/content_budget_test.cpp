@@ -45,7 +45,7 @@ TEST(CompressedData, FailsOnlyWhenZlibReportsAnError) {
         EXPECT_EQ(object.LoadFromRecord(1, "p", data, "bmp", ""), c.result) << c.what;
         if (c.result == 0) {
             EXPECT_EQ(object.ContentWidth(), 6) << c.what;
-            EXPECT_EQ(object.picture->GetPixel(5, 4), 0x00AA00u) << c.what;
+            EXPECT_EQ(object.Picture()->GetPixel(5, 4), 0x00AA00u) << c.what;
         }
     }
     SceneFixture scene;
@@ -66,8 +66,8 @@ TEST(CompressedData, SequenceEntriesWithALongerStatedLengthStillDecode) {
     PutU32(entry, lengthAt, stated + 40);
     const package::Bytes blob = package::SequenceBlob({entry});
     ASSERT_EQ(object.LoadFromRecord(1, "s", blob, package::kSequenceKind, ""), 0);
-    EXPECT_EQ(object.sequence->PictureWidth(0), 5);
-    EXPECT_EQ(object.sequence->Picture(0)->GetPixel(4, 3), 0x333333u);
+    EXPECT_EQ(object.Sequence()->PictureWidth(0), 5);
+    EXPECT_EQ(object.Sequence()->Picture(0)->GetPixel(4, 3), 0x333333u);
 }
 
 TEST(WorkBudget, PicturesThatWouldPassItFailToBuild) {
@@ -102,7 +102,7 @@ TEST(WorkBudget, PicturesThatWouldPassItFailToBuild) {
             results.push_back(objects.back()->LoadFromRecord(k, "p", c.data, "bmp", ""));
         }
         EXPECT_EQ(results, (std::vector<int32_t>{0, 0, 0, 1, 1, 1, 1, 1})) << c.what;
-        EXPECT_EQ(objects[3]->picture, nullptr) << c.what;
+        EXPECT_EQ(objects[3]->Picture(), nullptr) << c.what;
         EXPECT_LE(budget.Used(), budget.Limit()) << c.what;
         objects[0].reset();
         CSceneObject again(scene.context);
@@ -140,7 +140,7 @@ TEST(WorkBudget, SequencesCountTheirPicturesAndNotTheirEmptyEntries) {
     scene.context.budget = &budget;
     CSceneObject object(scene.context);
     ASSERT_EQ(object.LoadFromRecord(1, "s", blob, package::kSequenceKind, ""), 0);
-    CContinueGraphics& sequence = *object.sequence;
+    CContinueGraphics& sequence = *object.Sequence();
     EXPECT_EQ(sequence.Count(), static_cast<int32_t>(empties));
     EXPECT_EQ(sequence.PictureWidth(empties - 1), 1);
     EXPECT_EQ(sequence.Picture(empties - 1)->GetPixel(0, 0), 0u);
@@ -163,7 +163,7 @@ TEST(WorkBudget, SequencesCountTheirPicturesAndNotTheirEmptyEntries) {
     scene.context.budget = &small;
     CSceneObject refused(scene.context);
     EXPECT_EQ(refused.LoadFromRecord(1, "s", five, package::kSequenceKind, ""), 1);
-    EXPECT_EQ(refused.sequence, nullptr);
+    EXPECT_EQ(refused.Sequence(), nullptr);
     EXPECT_EQ(small.Used(), 0u);
 }
 

@@ -14,8 +14,9 @@ struct SoundScene : SceneFixture {
     explicit SoundScene(int32_t lengthMs, double msPerFrame = 100)
         : SceneFixture(320, 240, msPerFrame) {
         object = AddObject({.id = 0, .name = "s", .data = {}, .kind = "wav", .otherData = ""});
-        object->sound = std::make_unique<media::CSound>();
-        object->sound->length = lengthMs;
+        auto sound = std::make_unique<media::CSound>();
+        sound->length = lengthMs;
+        object->SetContent(std::move(sound));
     }
     CKeyTrack* Track(const std::string& script) { return AddTrack(object, script); }
 };
@@ -180,7 +181,7 @@ TEST(KeyTrackMedia, TheStateOfAFrameDoesNotDependOnTheFramesBefore) {
 TEST(KeyTrackMedia, CommandsReachThePlayer) {
     SoundScene scene(100000);
     scene.Track("key(0)\r\nkey(2,loop,play)\r\nkey(50,loopstop,stop)\r\n");
-    media::CSound& sound = *scene.object->sound;
+    media::CSound& sound = *scene.object->Sound();
     scene.Frame(7);
     // Not running: a play command only moves the sound.
     EXPECT_EQ(sound.position, 500);

@@ -57,7 +57,7 @@ TEST(MovieScene, BackgroundLoopsOverTheTimeline) {
         package::kBackgroundMovieKind,
         package::BackgroundEmbeddedData(media::testing::ReadFile(clip), 2, 0)));
     ASSERT_EQ(background.backgroundKind, CBackgroundObject::kMovieBackground);
-    ASSERT_EQ(background.movie->Length(), 4000);
+    ASSERT_EQ(background.Movie()->Length(), 4000);
     const std::pair<int, int> frames[] = {{10, 25}, {40, 0}, {45, 12}, {85, 12}};
     for (auto [frame, shown] : frames) {
         background.DrawFrame(frame, scene.canvas, 0, 0, 1.0);

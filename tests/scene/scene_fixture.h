@@ -70,7 +70,7 @@ struct SceneFixture {
     CKeyTrack* AddTrack(CSceneObject* object, const std::string& script) {
         package::WorldRecord world;
         world.id = static_cast<int32_t>(tracks.size());
-        world.objectName = object ? object->name : "";
+        world.objectName = object ? object->Name() : "";
         world.program1 = script;
         WorldObjectRecord record{world.id,       world.eventName, world.objectName,
                                  world.position, world.program1,  world.program2};

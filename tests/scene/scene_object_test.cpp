@@ -73,13 +73,13 @@ TEST(SceneObject, KindsAreDispatchedAndNormalised) {
         SceneFixture scene;
         CSceneObject object(scene.context);
         EXPECT_EQ(object.LoadFromRecord(3, "obj", c.data, c.kind, ""), c.result) << c.kind;
-        EXPECT_EQ(object.loadResult, c.result) << c.kind;
-        EXPECT_EQ(object.objectKind, c.objectKind) << c.kind;
-        EXPECT_EQ(object.kind, c.storedKind) << c.kind;
-        EXPECT_EQ(object.motion != nullptr, c.motion) << c.kind;
+        EXPECT_EQ(object.LoadResult(), c.result) << c.kind;
+        EXPECT_EQ(object.ContentKind(), c.objectKind) << c.kind;
+        EXPECT_EQ(object.Kind(), c.storedKind) << c.kind;
+        EXPECT_EQ(object.Motion() != nullptr, c.motion) << c.kind;
         if (c.motion) {
-            EXPECT_EQ(object.motion->moveType, 1) << c.kind;
-            EXPECT_NE(object.otherData.find("GraphicMoveType1,"), std::string::npos);
+            EXPECT_EQ(object.Motion()->moveType, 1) << c.kind;
+            EXPECT_NE(object.OtherData().find("GraphicMoveType1,"), std::string::npos);
         }
     }
 }
@@ -94,16 +94,16 @@ TEST(SceneObject, SettingsWordsAndCompressedData) {
               0);
     EXPECT_EQ(object.ContentWidth(), 6);
     EXPECT_EQ(object.ContentHeight(), 5);
-    EXPECT_EQ(object.blackTransparent, 1);
-    EXPECT_EQ(object.subFolders, 1);
-    EXPECT_EQ(object.motion->moveType, 0);
-    EXPECT_EQ(object.picture->GetPixel(0, 0), 0x00AA00u);
+    EXPECT_EQ(object.BlackTransparent(), 1);
+    EXPECT_EQ(object.SubFolders(), 1);
+    EXPECT_EQ(object.Motion()->moveType, 0);
+    EXPECT_EQ(object.Picture()->GetPixel(0, 0), 0x00AA00u);
 
     package::Bytes broken = package::CompressedObjectData(bmp);
     broken.resize(broken.size() - 5);
     EXPECT_EQ(object.LoadFromRecord(1, "p", broken, "bmp", ""), 5);
-    EXPECT_EQ(object.objectKind, CSceneObject::kNone);
-    EXPECT_EQ(object.loadResult, 5);
+    EXPECT_EQ(object.ContentKind(), CSceneObject::kNone);
+    EXPECT_EQ(object.LoadResult(), 5);
     package::Bytes lying = package::CompressedObjectData(bmp);
     lying[10] = 0xFF, lying[11] = 0xFF, lying[12] = 0xFF, lying[13] = 0x7F;  // 2 GB claimed
     EXPECT_EQ(object.LoadFromRecord(1, "p", lying, "bmp", ""), 5);
@@ -120,7 +120,7 @@ TEST(SceneObject, FilePathsAreResolvedOrMissing) {
     path.push_back(0);
     ASSERT_EQ(object.LoadFromRecord(1, "p", path, "bmp", ""), 0);
     EXPECT_EQ(object.ContentWidth(), 3);
-    EXPECT_EQ(object.sourcePath, (folder.path() / "Pics/Sun.bmp").string());
+    EXPECT_EQ(object.SourcePath(), (folder.path() / "Pics/Sun.bmp").string());
     package::Bytes missing = Text("C:\\PICS\\moon.bmp");
     EXPECT_EQ(object.LoadFromRecord(1, "p", missing, "bmp", ""), 1);
     EXPECT_EQ(object.LoadFromRecord(1, "s", missing, "wav", ""), 1);
@@ -155,7 +155,7 @@ TEST(SceneObject, WrappersOfEmbeddedFiles) {
     SceneFixture scene;
     CSceneObject object(scene.context);
     ASSERT_EQ(object.LoadFromRecord(1, "p", wrapper, "gif", ""), 0);
-    EXPECT_EQ(object.picture->GetPixel(1, 1), 0x0000FFu);
+    EXPECT_EQ(object.Picture()->GetPixel(1, 1), 0x0000FFu);
     package::Bytes cut(wrapper.begin(), wrapper.begin() + static_cast<long>(fileAt) + 3);
     EXPECT_FALSE(PackageWrappedFile(cut));
 
@@ -196,9 +196,9 @@ TEST(SceneObject, ContinueGraphicsSettings) {
     ASSERT_EQ(object.LoadFromRecord(1, "seq", package::SequenceBlob({SolidBmp(2, 2, 1)}),
                                     package::kSequenceKind, ""),
               0);
-    EXPECT_EQ(object.otherData.substr(0, 23), "ContinueGraphics(0,66),");
-    EXPECT_EQ(object.sequence->frameTime, 66);
-    EXPECT_EQ(object.sequence->originKeys, 0);
+    EXPECT_EQ(object.OtherData().substr(0, 23), "ContinueGraphics(0,66),");
+    EXPECT_EQ(object.Sequence()->frameTime, 66);
+    EXPECT_EQ(object.Sequence()->originKeys, 0);
 }
 
 TEST(ContinueGraphics, BlobWithAnEmptyEntryEndsWithAnEmptyPicture) {
@@ -209,7 +209,7 @@ TEST(ContinueGraphics, BlobWithAnEmptyEntryEndsWithAnEmptyPicture) {
     ASSERT_EQ(
         object.LoadFromRecord(1, "seq", blob, package::kSequenceKind, "ContinueGraphics(0,100),"),
         0);
-    CContinueGraphics& seq = *object.sequence;
+    CContinueGraphics& seq = *object.Sequence();
     ASSERT_EQ(seq.Count(), 3);
     EXPECT_EQ(seq.PictureWidth(0), 3);
     EXPECT_EQ(seq.PictureWidth(1), 5);
@@ -263,11 +263,11 @@ TEST(ContinueGraphics, FolderSequencesSortByTheirDigits) {
         path.push_back(0);
         ASSERT_EQ(object.LoadFromRecord(1, "seq", path, package::kSequenceKind, c.settings), 0);
         std::vector<uint32_t> order;
-        for (int i = 0; i < object.sequence->Count(); ++i) {
-            order.push_back(object.sequence->Picture(i)->GetPixel(0, 0));
+        for (int i = 0; i < object.Sequence()->Count(); ++i) {
+            order.push_back(object.Sequence()->Picture(i)->GetPixel(0, 0));
         }
         EXPECT_EQ(order, c.order) << c.settings;
-        EXPECT_EQ(object.sourcePath, "C:\\seq\\*.bmp");
+        EXPECT_EQ(object.SourcePath(), "C:\\seq\\*.bmp");
     }
     CSceneObject empty(scene.context);
     package::Bytes nothing = Text("C:\\seq\\*.gif");
@@ -285,16 +285,16 @@ TEST(SceneObject, TextAndClockRecords) {
             1, "t", package::TextObjectData(font, 0x0000FF, 0x00FF00, base::Utf8ToCp932("日本語")),
             "strings", ""),
         0);
-    EXPECT_EQ(text.objectKind, CSceneObject::kText);
+    EXPECT_EQ(text.ContentKind(), CSceneObject::kText);
     EXPECT_GT(text.ContentWidth(), 30);
-    EXPECT_EQ(text.text->BackPixel(), 0x00FF00u);
+    EXPECT_EQ(text.Text()->BackPixel(), 0x00FF00u);
     CSceneObject clock(scene.context);
     ASSERT_EQ(clock.LoadFromRecord(1, "c", package::ClockObjectData(font, 0xFFFFFF, 0, 6), "watch",
                                    std::string(package::kBlackTransparentWord)),
               0);
-    EXPECT_EQ(clock.objectKind, CSceneObject::kClock);
-    EXPECT_EQ(clock.clock->clockFormat, 6);
-    EXPECT_EQ(clock.clock->autoBackColour, 1);
+    EXPECT_EQ(clock.ContentKind(), CSceneObject::kClock);
+    EXPECT_EQ(clock.Clock()->clockFormat, 6);
+    EXPECT_EQ(clock.Clock()->autoBackColour, 1);
     for (int32_t format : {8, -1, 100}) {
         CSceneObject bad(scene.context);
         EXPECT_EQ(

@@ -199,10 +199,10 @@ TEST_F(Clock, DrawnByItsTrackWithTheBackgroundKeyed) {
     // The expected picture: the same clock text rendered alone.
     CTextObject expected;
     ASSERT_EQ(expected.SetFont("03:04:05", Gothic(), 0xFFFFFF, 0, false), 0);
-    const int left = 100 - object->clock->Width() / 2, top = 50 - object->clock->Height() / 2;
+    const int left = 100 - object->Clock()->Width() / 2, top = 50 - object->Clock()->Height() / 2;
     int ink = 0;
     for (int y = 0; y < expected.Height(); ++y) {
-        for (int x = 0; x < object->clock->Width(); ++x) {
+        for (int x = 0; x < object->Clock()->Width(); ++x) {
             const bool glyph = x < expected.Width() && expected.GetPixel(x, y) == 0xFFFFFFu;
             ink += glyph;
             // Glyph pixels are white, everything else shows the canvas: no fringe at all.
