@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <variant>
 
 #include "fuzz_support.h"
 #include "package/work_package.h"
@@ -39,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const bool checkFatal = p::CheckPackage(package, settings).has_value();
     const auto prepared = p::PrepareTableFile(package, settings);
-    const auto* table = std::get_if<p::PreparedTableFile>(&prepared);
+    const p::PreparedTableFile* table = prepared ? &*prepared : nullptr;
     if (checkFatal && table) {
         velmora::fuzz::CheckFailed("a package that fails the check is never used");
     }
@@ -55,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto first = p::ReadFileBytes(table->tableFile);
     const bool whole = table->tableFile == p::CacheFileFor(package, cacheFolder);
     const auto again = p::PrepareTableFile(package, settings);
-    const auto* second = std::get_if<p::PreparedTableFile>(&again);
+    const p::PreparedTableFile* second = again ? &*again : nullptr;
     if (!second || (whole && second->tableFile != table->tableFile) ||
         p::ReadFileBytes(second->tableFile) != first) {
         velmora::fuzz::CheckFailed("opening the package again gives another table file");

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -49,13 +48,12 @@ std::vector<p::FieldType> TypesOf(const std::vector<p::FieldBinding>& fields) {
 // back: in a damaged record the fields run on into whatever follows it.
 bool WellFormed(std::span<const uint8_t> file, const Layout& layout) {
     const auto parsed = p::ParseTableFile(file);
-    const auto* view = std::get_if<p::TableFileView>(&parsed);
-    if (!view) {
+    if (!parsed) {
         return false;
     }
     bool cursorTableSeen = false;
     const std::vector<p::FieldType> types = TypesOf(layout.fields);
-    for (const p::TableView& table : view->tables) {
+    for (const p::TableView& table : parsed->tables) {
         const int64_t areaEnd = table.areaStart + table.dataSize;
         if (!table.error.empty() || table.recordCount < 0 ||
             areaEnd > static_cast<int64_t>(file.size()) ||

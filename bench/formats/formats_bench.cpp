@@ -137,8 +137,7 @@ void Extract(benchmark::State& state, unsigned threads, bool staging) {
         fixture->DropCache();
         state.ResumeTiming();
         auto result = PrepareTableFile(fixture->package, settings);
-        if (!std::holds_alternative<PreparedTableFile>(result) ||
-            !IsCacheCurrent(fixture->package, std::get<PreparedTableFile>(result).tableFile)) {
+        if (!result || !IsCacheCurrent(fixture->package, result->tableFile)) {
             state.SkipWithError("extraction failed");
             break;
         }
@@ -153,7 +152,7 @@ ino_t Inode(const fs::path& path) {
 
 void Reopen(benchmark::State& state) {
     auto first = PrepareTableFile(fixture->package, fixture->settings);
-    fs::path cache = std::get<PreparedTableFile>(first).tableFile;
+    fs::path cache = first.value().tableFile;
     ino_t inode = Inode(cache);
     for (auto _ : state) {
         auto result = PrepareTableFile(fixture->package, fixture->settings);

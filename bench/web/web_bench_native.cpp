@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
         auto start = std::chrono::steady_clock::now();
         auto prepared = pkg::PrepareTableFile(large, settings);
         extractions.push_back(Seconds(std::chrono::steady_clock::now() - start));
-        if (!std::holds_alternative<pkg::PreparedTableFile>(prepared))
+        if (!prepared)
             return 1;
         fs::remove_all(settings.workFolder);
     }

@@ -9,7 +9,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QUrl>
-#include <variant>
 
 #include "base/work_folder.h"
 
@@ -77,8 +76,8 @@ QString SingleInstance::SocketPath() const {
         return runtime + "/velmora-instance.socket";
     }
     auto folder = base::PrivateWorkFolder();
-    if (auto* path = std::get_if<std::filesystem::path>(&folder)) {
-        return QString::fromStdString((*path / "instance.socket").string());
+    if (folder) {
+        return QString::fromStdString((*folder / "instance.socket").string());
     }
     return QString();
 }

@@ -167,8 +167,8 @@ void TempFileList::CloseLocked() {
 
 void PurgeLeftoverTempFiles() {
     auto folder = PrivateWorkFolder();
-    if (auto* path = std::get_if<std::filesystem::path>(&folder)) {
-        TempFileList::PurgeLeftovers(*path);
+    if (folder) {
+        TempFileList::PurgeLeftovers(*folder);
     }
 }
 

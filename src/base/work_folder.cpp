@@ -61,33 +61,35 @@ std::optional<std::string> UntrustedAncestor(const std::filesystem::path& folder
 
 }  // namespace
 
-std::variant<std::filesystem::path, WorkFolderError> EnsurePrivateFolder(
+Expected<std::filesystem::path, WorkFolderError> EnsurePrivateFolder(
     const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder.parent_path(), ec);
     if (auto problem = UntrustedAncestor(folder)) {
-        return WorkFolderError{"the work folder " + folder.string() + " is not safe: " + *problem};
+        return Unexpected{
+            WorkFolderError{"the work folder " + folder.string() + " is not safe: " + *problem}};
     }
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return WorkFolderError{DescribeFileError(errno, folder)};
+        return Unexpected{WorkFolderError{DescribeFileError(errno, folder)}};
     }
     struct stat info {};
     if (lstat(folder.c_str(), &info) != 0) {
-        return WorkFolderError{"cannot read " + folder.string() + ": " + std::strerror(errno)};
+        return Unexpected{
+            WorkFolderError{"cannot read " + folder.string() + ": " + std::strerror(errno)}};
     }
     if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode)) {
-        return WorkFolderError{folder.string() + " is not a folder of its own"};
+        return Unexpected{WorkFolderError{folder.string() + " is not a folder of its own"}};
     }
     if (info.st_uid != geteuid()) {
-        return WorkFolderError{folder.string() + " belongs to another user"};
+        return Unexpected{WorkFolderError{folder.string() + " belongs to another user"}};
     }
     if ((info.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0) {
-        return WorkFolderError{folder.string() + " is open to other users"};
+        return Unexpected{WorkFolderError{folder.string() + " is open to other users"}};
     }
     return folder;
 }
 
-std::variant<std::filesystem::path, WorkFolderError> PrivateWorkFolder() {
+Expected<std::filesystem::path, WorkFolderError> PrivateWorkFolder() {
     if (std::string dir = Env("VELMORA_WORK_DIR"); !dir.empty())
         return EnsurePrivateFolder(dir);
     if (std::string cache = Env("XDG_CACHE_HOME"); !cache.empty() && cache[0] == '/') {

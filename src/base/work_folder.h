@@ -2,7 +2,8 @@
 
 #include <filesystem>
 #include <string>
-#include <variant>
+
+#include "base/expected.h"
 
 namespace velmora::base {
 
@@ -17,10 +18,10 @@ namespace velmora::base {
 struct WorkFolderError {
     std::string message;  // UTF-8
 };
-std::variant<std::filesystem::path, WorkFolderError> PrivateWorkFolder();
+Expected<std::filesystem::path, WorkFolderError> PrivateWorkFolder();
 
 // Checks (and creates when missing) one private folder as above.
-std::variant<std::filesystem::path, WorkFolderError> EnsurePrivateFolder(
+Expected<std::filesystem::path, WorkFolderError> EnsurePrivateFolder(
     const std::filesystem::path& folder);
 
 }  // namespace velmora::base

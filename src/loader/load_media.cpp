@@ -1,7 +1,5 @@
 #include "loader/load_media.h"
 
-#include <variant>
-
 #include "base/temp_file_list.h"
 #include "base/work_folder.h"
 #include "loader/load_work.h"
@@ -17,8 +15,8 @@ void OpenTempFileList() {
         return;
     }
     auto folder = base::PrivateWorkFolder();
-    if (auto* path = std::get_if<std::filesystem::path>(&folder)) {
-        list.Open(*path);
+    if (folder) {
+        list.Open(*folder);
     }
 }
 

@@ -3,7 +3,6 @@
 #include <new>
 #include <string>
 #include <unordered_map>
-#include <variant>
 
 #include "base/path.h"
 #include "loader/media_file_loaders.h"
@@ -247,13 +246,13 @@ LoadOutcome LoadWork(const fs::path& path, TimelineState& timeline, Scene& scene
     std::shared_ptr<package::CacheHold> cacheHold;
     if (IsPackage(path)) {
         auto prepared = package::PrepareTableFile(path, settings.package);
-        if (auto* fatal = std::get_if<base::Fatal>(&prepared)) {
+        if (!prepared) {
             outcome.code = load_result::kNoScreen;
-            outcome.message = fatal->message;
-            outcome.fatal = std::move(*fatal);
+            outcome.message = prepared.error().message;
+            outcome.fatal = std::move(prepared).error();
             return outcome;
         }
-        const auto& table = std::get<package::PreparedTableFile>(prepared);
+        const auto& table = *prepared;
         if (table.code == package::kPackageMissing) {
             outcome.code = load_result::kPackageMissing;
             return outcome;
@@ -271,12 +270,12 @@ LoadOutcome LoadWork(const fs::path& path, TimelineState& timeline, Scene& scene
             return outcome;
         }
         auto made = WorkingCopy::Make(path);
-        if (auto* failed = std::get_if<WorkingCopy::Error>(&made)) {
+        if (!made) {
             outcome.code = load_result::kWorkNotLoadable;
-            outcome.message = failed->message;
+            outcome.message = made.error().message;
             return outcome;
         }
-        copy.emplace(std::move(std::get<WorkingCopy>(made)));
+        copy.emplace(std::move(made).value());
         tableFile = copy->Path();
         scene.work.tableFile = path;
     }

@@ -10,16 +10,16 @@
 namespace velmora::loader {
 namespace fs = std::filesystem;
 
-std::variant<WorkingCopy, WorkingCopy::Error> WorkingCopy::Make(const fs::path& source) {
+base::Expected<WorkingCopy, WorkingCopy::Error> WorkingCopy::Make(const fs::path& source) {
     auto folder = base::PrivateWorkFolder();
-    if (auto* error = std::get_if<base::WorkFolderError>(&folder)) {
-        return Error{error->message};
+    if (!folder) {
+        return base::Unexpected{Error{folder.error().message}};
     }
     std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
         char name[40];
         std::snprintf(name, sizeof name, "work-%08x%08x.sav", random(), random());
-        fs::path copy = std::get<fs::path>(folder) / name;
+        fs::path copy = *folder / name;
         if (fs::exists(copy)) {
             continue;
         }
@@ -32,10 +32,12 @@ std::variant<WorkingCopy, WorkingCopy::Error> WorkingCopy::Make(const fs::path& 
         if (error != std::errc::file_exists) {
             std::string reason = error.message();
             fs::remove(copy, error);
-            return Error{"cannot copy " + source.string() + " to the work folder: " + reason};
+            return base::Unexpected{
+                Error{"cannot copy " + source.string() + " to the work folder: " + reason}};
         }
     }
-    return Error{"cannot find a free name for a working copy of " + source.string()};
+    return base::Unexpected{
+        Error{"cannot find a free name for a working copy of " + source.string()}};
 }
 
 WorkingCopy::WorkingCopy(WorkingCopy&& other) noexcept : path_(std::move(other.path_)) {

@@ -2,7 +2,8 @@
 
 #include <filesystem>
 #include <string>
-#include <variant>
+
+#include "base/expected.h"
 
 namespace velmora::loader {
 
@@ -17,7 +18,7 @@ class WorkingCopy {
     // Copies `source` into the private work folder under a fresh name. The copy is listed in the
     // process's temporary-file list first, so a run that dies before deleting it still has it
     // removed by the next run.
-    static std::variant<WorkingCopy, Error> Make(const std::filesystem::path& source);
+    static base::Expected<WorkingCopy, Error> Make(const std::filesystem::path& source);
 
     WorkingCopy(WorkingCopy&& other) noexcept;
     WorkingCopy& operator=(WorkingCopy&& other) noexcept;

@@ -6,19 +6,19 @@
 
 namespace velmora::package {
 
-std::variant<TableFileView, std::string> ParseTableFile(std::span<const uint8_t> file) {
+base::Expected<TableFileView> ParseTableFile(std::span<const uint8_t> file) {
     // As the table code opens it: an empty file is a table file that has no tables yet.
     if (file.empty()) {
         return TableFileView{};
     }
     if (file.size() < kTableFileHeaderSize || ReadU32(file.data()) != kTableFileMagic ||
         ReadI32(file.data() + 4) < 0) {
-        return std::string("not a table file");
+        return base::Unexpected{std::string("not a table file")};
     }
     int64_t count = ReadI32(file.data() + 4);
     int64_t directoryEnd = kTableFileHeaderSize + count * int64_t{kDirectoryEntrySize};
     if (directoryEnd > static_cast<int64_t>(file.size())) {
-        return std::string("the table directory runs past the end of the file");
+        return base::Unexpected{std::string("the table directory runs past the end of the file")};
     }
     TableFileView view;
     int64_t areaStart = directoryEnd;

@@ -4,9 +4,9 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include "base/expected.h"
 #include "package/table_file_format.h"
 #include "package/work_writer.h"
 
@@ -31,7 +31,7 @@ struct TableFileView {
 };
 
 // Fails (with a message) on a file that is not a table file or whose directory is cut short.
-std::variant<TableFileView, std::string> ParseTableFile(std::span<const uint8_t> file);
+base::Expected<TableFileView> ParseTableFile(std::span<const uint8_t> file);
 
 // The fields of a record by their types; nothing when a field runs past the record's end.
 std::optional<RecordImage> DecodeRecord(const RecordView& record, std::span<const FieldType> types);

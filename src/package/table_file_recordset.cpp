@@ -7,7 +7,6 @@
 #include <limits>
 #include <random>
 #include <unordered_map>
-#include <variant>
 
 #include "base/work_folder.h"
 #include "package/byte_order.h"
@@ -445,17 +444,16 @@ namespace {
 RandomAccessFile OpenSpareFile() {
     RandomAccessFile spare;
     auto folder = base::PrivateWorkFolder();
-    auto* dir = std::get_if<std::filesystem::path>(&folder);
-    if (dir == nullptr) {
+    if (!folder) {
         return spare;
     }
     std::random_device random;
     for (int attempt = 0; attempt < 8; ++attempt) {
         char name[32];
         std::snprintf(name, sizeof name, "GTM%08x", static_cast<unsigned>(random()));
-        if (spare.Open(*dir / name, RandomAccessFile::Mode::CreateExclusive)) {
+        if (spare.Open(*folder / name, RandomAccessFile::Mode::CreateExclusive)) {
             std::error_code error;
-            std::filesystem::remove(*dir / name, error);
+            std::filesystem::remove(*folder / name, error);
             break;
         }
     }

@@ -194,13 +194,13 @@ std::shared_ptr<base::FileLock> LockCache(const fs::path& cache, std::string& er
     return lock;
 }
 
-std::variant<fs::path, base::Fatal> WorkFolder(const PackageSettings& settings) {
+base::Expected<fs::path, base::Fatal> WorkFolder(const PackageSettings& settings) {
     auto folder = settings.workFolder.empty() ? base::PrivateWorkFolder()
                                               : base::EnsurePrivateFolder(settings.workFolder);
-    if (auto* error = std::get_if<base::WorkFolderError>(&folder)) {
-        return base::Fatal{kPlatformErrorExitCode, error->message};
+    if (!folder) {
+        return base::Unexpected{base::Fatal{kPlatformErrorExitCode, folder.error().message}};
     }
-    return std::get<fs::path>(folder);
+    return *folder;
 }
 
 }  // namespace
@@ -363,19 +363,19 @@ void CacheHold::KeepCurrent() {
     }
 }
 
-std::variant<PreparedTableFile, base::Fatal> PrepareTableFile(const fs::path& path,
-                                                              const PackageSettings& settings) {
+base::Expected<PreparedTableFile, base::Fatal> PrepareTableFile(const fs::path& path,
+                                                                const PackageSettings& settings) {
     std::string extension = base::FoldAsciiLower(base::SplitPosixPath(path.string()).extension);
     if (extension != ".scr" && extension != ".spv") {
         return PreparedTableFile{.code = 0, .tableFile = path};
     }
     auto folder = WorkFolder(settings);
-    if (auto* fatal = std::get_if<base::Fatal>(&folder)) {
-        return *fatal;
+    if (!folder) {
+        return base::Unexpected{folder.error()};
     }
-    fs::path cache = CacheFileFor(path, std::get<fs::path>(folder));
+    fs::path cache = CacheFileFor(path, *folder);
     if (auto fatal = CheckPackage(path, settings)) {
-        return *fatal;
+        return base::Unexpected{*fatal};
     }
     auto packageTime = base::FileModifiedSeconds(path);
     if (!packageTime) {
@@ -384,7 +384,7 @@ std::variant<PreparedTableFile, base::Fatal> PrepareTableFile(const fs::path& pa
     std::string error;
     auto lock = LockCache(cache, error);
     if (!lock) {
-        return base::Fatal{kPlatformErrorExitCode, error};
+        return base::Unexpected{base::Fatal{kPlatformErrorExitCode, error}};
     }
     PreparedTableFile prepared{.code = 0, .tableFile = cache};
     bool whole = true;
@@ -392,7 +392,7 @@ std::variant<PreparedTableFile, base::Fatal> PrepareTableFile(const fs::path& pa
     if (!CacheMatches(path, packageTime, cache)) {
         ExtractOutcome outcome = ExtractPackage(path, cache, *packageTime, settings);
         if (outcome.fatal) {
-            return *outcome.fatal;
+            return base::Unexpected{*outcome.fatal};
         }
         prepared.extracted = true;
         prepared.tableFile = outcome.tableFile;

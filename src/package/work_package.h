@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 
+#include "base/expected.h"
 #include "base/fatal.h"
 #include "base/file_lock.h"
 #include "package/random_access_file.h"
@@ -78,8 +78,8 @@ struct PreparedTableFile {
 // The table file to open for a Work: a .sav as it is; for a .scr or .spv the current cache, after
 // extracting the package when the cache is missing, older or another package's. A corrupt
 // package (exit code -7) or an unusable work folder (exit code 2) is fatal.
-std::variant<PreparedTableFile, base::Fatal> PrepareTableFile(const std::filesystem::path& path,
-                                                              const PackageSettings& settings);
+base::Expected<PreparedTableFile, base::Fatal> PrepareTableFile(const std::filesystem::path& path,
+                                                                const PackageSettings& settings);
 
 // The marker check of every opening. A package that cannot be opened passes (the caller finds it
 // missing next).

@@ -178,14 +178,14 @@ bool CBackgroundObject::Build(std::string_view kindText, int32_t recordId,
 bool CBackgroundObject::WriteScreenSaver(std::span<const uint8_t> file) {
     const SceneContext& context = Context();
     auto folder = base::PrivateWorkFolder();
-    if (!std::holds_alternative<fs::path>(folder)) {
-        fileError = std::get<base::WorkFolderError>(folder).message;
+    if (!folder) {
+        fileError = folder.error().message;
         return false;
     }
     const fs::path program =
         context.programPath.empty() ? fs::path("velmora") : context.programPath;
-    const fs::path target = std::get<fs::path>(folder) /
-                            (program.stem().string() + "scr" + program.extension().string());
+    const fs::path target =
+        *folder / (program.stem().string() + "scr" + program.extension().string());
     std::error_code error;
     const auto programSize = fs::file_size(program, error);
     const bool programKnown = !error;

@@ -27,20 +27,19 @@ int CheckTableFile(const std::filesystem::path& file) {
         return kExitFailed;
     }
     auto view = package::ParseTableFile(*bytes);
-    if (auto* error = std::get_if<std::string>(&view)) {
-        std::printf("table file: damaged (%s)\n", error->c_str());
+    if (!view) {
+        std::printf("table file: damaged (%s)\n", view.error().c_str());
         return kExitFailed;
     }
     bool sound = true;
-    for (const package::TableView& table : std::get<package::TableFileView>(view).tables) {
+    for (const package::TableView& table : view->tables) {
         if (!table.error.empty()) {
             std::printf("table file: damaged table (%s)\n", table.error.c_str());
             sound = false;
         }
     }
     if (sound) {
-        std::printf("table file: intact, %zu tables\n",
-                    std::get<package::TableFileView>(view).tables.size());
+        std::printf("table file: intact, %zu tables\n", view->tables.size());
     }
     return sound ? kExitSound : kExitFailed;
 }
@@ -79,10 +78,10 @@ int CheckPackageFile(const std::filesystem::path& file, bool screenSaver) {
 
 int RunCheck(const std::vector<std::string>& args) {
     auto parsed = ParseCommandArgs("check", kHelp, args, {}, {});
-    if (auto* status = std::get_if<int>(&parsed)) {
-        return *status;
+    if (!parsed) {
+        return parsed.error();
     }
-    const ParsedArgs& a = std::get<ParsedArgs>(parsed);
+    const ParsedArgs& a = *parsed;
     if (a.positional.size() != 1) {
         return UsageError("check", "expected one FILE");
     }

@@ -109,10 +109,10 @@ void PrintText(const ordered_json& dump) {
 
 int RunDump(const std::vector<std::string>& args) {
     auto parsed = ParseCommandArgs("dump", kHelp, args, {}, {"--json"});
-    if (auto* status = std::get_if<int>(&parsed)) {
-        return *status;
+    if (!parsed) {
+        return parsed.error();
     }
-    const ParsedArgs& a = std::get<ParsedArgs>(parsed);
+    const ParsedArgs& a = *parsed;
     if (a.positional.size() != 1) {
         return UsageError("dump", "expected one FILE");
     }
@@ -138,8 +138,8 @@ int RunDump(const std::vector<std::string>& args) {
         return Failure("dump", "cannot read the table file");
     }
     auto view = package::ParseTableFile(*bytes);
-    if (auto* message = std::get_if<std::string>(&view)) {
-        return Failure("dump", file.string() + ": " + *message);
+    if (!view) {
+        return Failure("dump", file.string() + ": " + view.error());
     }
     ordered_json dump;
     dump["file"] = file.string();
@@ -148,7 +148,7 @@ int RunDump(const std::vector<std::string>& args) {
     }
     dump["tables"] = ordered_json::array();
     bool damaged = copy.inflateResult != package::kInflateDone;
-    for (const package::TableView& table : std::get<package::TableFileView>(view).tables) {
+    for (const package::TableView& table : view->tables) {
         dump["tables"].push_back(TableJson(table));
         damaged = damaged || !table.error.empty();
     }

@@ -64,10 +64,10 @@ std::string GatherPalette(const player::HeadlessPlayer::Options& options, const 
 int RunExport(const std::vector<std::string>& args) {
     auto parsed = ParseCommandArgs("export", kHelp, args,
                                    {"-o", "--frames", kSeedOption, kModesOption, kTimeOption}, {});
-    if (auto* status = std::get_if<int>(&parsed)) {
-        return *status;
+    if (!parsed) {
+        return parsed.error();
     }
-    const ParsedArgs& a = std::get<ParsedArgs>(parsed);
+    const ParsedArgs& a = *parsed;
     if (a.positional.size() != 1 || !a.values.count("-o")) {
         return UsageError("export", "expected FILE -o OUT.mp4|OUT.webm|OUT.gif (see --help)");
     }
@@ -85,8 +85,8 @@ int RunExport(const std::vector<std::string>& args) {
         }
     }
     auto options = SessionOptions(a);
-    if (auto* message = std::get_if<std::string>(&options)) {
-        return UsageError("export", *message);
+    if (!options) {
+        return UsageError("export", options.error());
     }
 
     // The Work's sounds play into a capture that follows the frames, not into a device.
@@ -98,7 +98,7 @@ int RunExport(const std::vector<std::string>& args) {
     platform::SetProcessAudioOutput(std::move(output));
 
     const bool gif = extension == ".gif";
-    auto& playerOptions = std::get<player::HeadlessPlayer::Options>(options);
+    auto& playerOptions = *options;
     // A GIF has no sound: its movies show the picture of each frame's own position, so that
     // both passes over the frames see the same pictures.
     playerOptions.playMedia = !gif;

@@ -131,18 +131,18 @@ void PrintText(const json& info) {
 
 int RunInfo(const std::vector<std::string>& args) {
     auto parsed = ParseCommandArgs("info", kHelp, args, {kModesOption}, {"--json"});
-    if (auto* status = std::get_if<int>(&parsed)) {
-        return *status;
+    if (!parsed) {
+        return parsed.error();
     }
-    const ParsedArgs& a = std::get<ParsedArgs>(parsed);
+    const ParsedArgs& a = *parsed;
     if (a.positional.size() != 1) {
         return UsageError("info", "expected one FILE (see --help)");
     }
     auto options = SessionOptions(a);
-    if (auto* error = std::get_if<std::string>(&options)) {
-        return UsageError("info", *error);
+    if (!options) {
+        return UsageError("info", options.error());
     }
-    player::HeadlessPlayer player(std::get<player::HeadlessPlayer::Options>(options));
+    player::HeadlessPlayer player(*options);
     if (auto status = OpenForCommand("info", player, a.positional[0])) {
         return *status;
     }

@@ -25,10 +25,10 @@ constexpr char kHelp[] =
 
 int RunPack(const std::vector<std::string>& args) {
     auto parsed = ParseCommandArgs("pack", kHelp, args, {"-o"}, {});
-    if (auto* status = std::get_if<int>(&parsed)) {
-        return *status;
+    if (!parsed) {
+        return parsed.error();
     }
-    const ParsedArgs& a = std::get<ParsedArgs>(parsed);
+    const ParsedArgs& a = *parsed;
     if (a.positional.size() != 1 || !a.values.contains("-o")) {
         return UsageError("pack", "expected DESCRIPTION.json and -o OUT");
     }
@@ -47,10 +47,10 @@ int RunPack(const std::vector<std::string>& args) {
         return Failure("pack", description.string() + ": not valid JSON");
     }
     auto read = ReadPackDescription(json, description.parent_path());
-    if (auto* error = std::get_if<std::string>(&read)) {
-        return Failure("pack", description.string() + ": " + *error);
+    if (!read) {
+        return Failure("pack", description.string() + ": " + read.error());
     }
-    const PackDescription& d = std::get<PackDescription>(read);
+    const PackDescription& d = *read;
     package::Bytes bytes = package::EncodeTableFile(package::WorkTables(d.work));
     if (kind != WorkFileKind::TableFile) {
         package::PackageOptions options;

@@ -227,8 +227,7 @@ const json& ArrayAt(const json& root, const char* key) {
 
 }  // namespace
 
-std::variant<PackDescription, std::string> ReadPackDescription(const json& root,
-                                                               const fs::path& folder) {
+base::Expected<PackDescription> ReadPackDescription(const json& root, const fs::path& folder) {
     try {
         if (!root.is_object()) {
             Fail("description", "must be a JSON object");
@@ -306,9 +305,9 @@ std::variant<PackDescription, std::string> ReadPackDescription(const json& root,
         }
         return d;
     } catch (const DescriptionError& error) {
-        return error.message;
+        return base::Unexpected{error.message};
     } catch (const json::exception& error) {
-        return std::string("description: ") + error.what();
+        return base::Unexpected{std::string("description: ") + error.what()};
     }
 }
 

@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <variant>
 
+#include "base/expected.h"
 #include "package/work_writer.h"
 
 namespace velmora::tool {
@@ -20,7 +20,7 @@ struct PackDescription {
 
 // Files named in the description are read relative to `folder`. A description that does not fit
 // gives a message naming the place.
-std::variant<PackDescription, std::string> ReadPackDescription(const nlohmann::json& json,
-                                                               const std::filesystem::path& folder);
+base::Expected<PackDescription> ReadPackDescription(const nlohmann::json& json,
+                                                    const std::filesystem::path& folder);
 
 }  // namespace velmora::tool

@@ -35,10 +35,10 @@ int RunRender(const std::vector<std::string>& args) {
     auto parsed = ParseCommandArgs(
         "render", kHelp, args,
         {"--frames", "--out", kModesOption, kSeedOption, kTimeOption, "--view", "--zoom"}, {});
-    if (auto* status = std::get_if<int>(&parsed)) {
-        return *status;
+    if (!parsed) {
+        return parsed.error();
     }
-    const ParsedArgs& a = std::get<ParsedArgs>(parsed);
+    const ParsedArgs& a = *parsed;
     if (a.positional.size() != 1 || !a.values.count("--frames") || !a.values.count("--out")) {
         return UsageError("render", "expected FILE --frames SPEC --out PATTERN (see --help)");
     }
@@ -71,11 +71,11 @@ int RunRender(const std::vector<std::string>& args) {
         }
     }
     auto options = SessionOptions(a);
-    if (auto* message = std::get_if<std::string>(&options)) {
-        return UsageError("render", *message);
+    if (!options) {
+        return UsageError("render", options.error());
     }
 
-    player::HeadlessPlayer player(std::get<player::HeadlessPlayer::Options>(options));
+    player::HeadlessPlayer player(*options);
     if (view && !player.SetView(view->width, view->height, zoom).Ready()) {
         return Failure("render", "cannot make a view of that size");
     }

@@ -23,14 +23,14 @@ std::string WhyNotOpened(const std::string& file) {
 
 }  // namespace
 
-std::variant<player::HeadlessPlayer::Options, std::string> SessionOptions(const ParsedArgs& args) {
+base::Expected<player::HeadlessPlayer::Options> SessionOptions(const ParsedArgs& args) {
     player::HeadlessPlayer::Options options;
     options.package = ToolPackageSettings(args.positional.empty() ? "" : args.positional[0]);
     std::string error;
     if (auto it = args.values.find(kModesOption); it != args.values.end()) {
         auto modes = player::ParseModeList(it->second, error);
         if (!modes) {
-            return error;
+            return base::Unexpected{error};
         }
         options.modes = *modes;
     }
@@ -39,14 +39,15 @@ std::variant<player::HeadlessPlayer::Options, std::string> SessionOptions(const 
         uint32_t seed = 0;
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
         if (ec != std::errc() || end != text.data() + text.size() || text.empty()) {
-            return "cannot read the seed \"" + text + "\": expected a number 0 ... 4294967295";
+            return base::Unexpected{"cannot read the seed \"" + text +
+                                    "\": expected a number 0 ... 4294967295"};
         }
         options.seed = seed;
     }
     if (auto it = args.values.find(kTimeOption); it != args.values.end()) {
         auto time = player::ParseIsoTime(it->second, error);
         if (!time) {
-            return error;
+            return base::Unexpected{error};
         }
         options.time = *time;
     }

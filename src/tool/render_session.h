@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
+#include "base/expected.h"
 #include "player/headless_player.h"
 #include "tool/tool_support.h"
 
@@ -18,7 +18,7 @@ inline constexpr std::string_view kTimeOption = "--time";
 
 // Reads those options (the ones present) into headless player options; a message when one cannot
 // be read.
-std::variant<player::HeadlessPlayer::Options, std::string> SessionOptions(const ParsedArgs& args);
+base::Expected<player::HeadlessPlayer::Options> SessionOptions(const ParsedArgs& args);
 
 // Opens `file` on a headless player as the player would. On failure prints what happened and
 // gives the exit status (1 not loaded, the fatal code as a process status); else none.

@@ -93,10 +93,10 @@ std::unique_ptr<render::CSurface> ScaledToFit(const render::CSurface& source, in
 
 int RunThumbnail(const std::vector<std::string>& args) {
     auto parsed = ParseCommandArgs("thumbnail", kHelp, args, {"--size"}, {});
-    if (auto* status = std::get_if<int>(&parsed)) {
-        return *status;
+    if (!parsed) {
+        return parsed.error();
     }
-    const ParsedArgs& a = std::get<ParsedArgs>(parsed);
+    const ParsedArgs& a = *parsed;
     if (a.positional.size() != 2) {
         return UsageError("thumbnail", "expected FILE OUT.png (see --help)");
     }

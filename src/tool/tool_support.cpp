@@ -47,9 +47,9 @@ package::PackageSettings ToolPackageSettings(const fs::path& input) {
     return {.programPath = error ? input : full};
 }
 
-std::variant<ParsedArgs, std::string> ParseArgs(const std::vector<std::string>& args,
-                                                std::initializer_list<std::string_view> valued,
-                                                std::initializer_list<std::string_view> flags) {
+base::Expected<ParsedArgs> ParseArgs(const std::vector<std::string>& args,
+                                     std::initializer_list<std::string_view> valued,
+                                     std::initializer_list<std::string_view> flags) {
     ParsedArgs parsed;
     auto listed = [](std::initializer_list<std::string_view> list, std::string_view arg) {
         for (std::string_view item : list) {
@@ -65,13 +65,13 @@ std::variant<ParsedArgs, std::string> ParseArgs(const std::vector<std::string>& 
             parsed.help = true;
         } else if (listed(valued, arg)) {
             if (i + 1 >= args.size()) {
-                return "option " + arg + " needs a value";
+                return base::Unexpected{"option " + arg + " needs a value"};
             }
             parsed.values[arg] = args[++i];
         } else if (listed(flags, arg)) {
             parsed.flags.insert(arg);
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return "unknown option " + arg;
+            return base::Unexpected{"unknown option " + arg};
         } else {
             parsed.positional.push_back(arg);
         }
@@ -79,19 +79,19 @@ std::variant<ParsedArgs, std::string> ParseArgs(const std::vector<std::string>& 
     return parsed;
 }
 
-std::variant<ParsedArgs, int> ParseCommandArgs(std::string_view command, const char* help,
-                                               const std::vector<std::string>& args,
-                                               std::initializer_list<std::string_view> valued,
-                                               std::initializer_list<std::string_view> flags) {
+base::Expected<ParsedArgs, int> ParseCommandArgs(std::string_view command, const char* help,
+                                                 const std::vector<std::string>& args,
+                                                 std::initializer_list<std::string_view> valued,
+                                                 std::initializer_list<std::string_view> flags) {
     auto parsed = ParseArgs(args, valued, flags);
-    if (auto* error = std::get_if<std::string>(&parsed)) {
-        return UsageError(command, *error);
+    if (!parsed) {
+        return base::Unexpected{UsageError(command, parsed.error())};
     }
-    if (std::get<ParsedArgs>(parsed).help) {
+    if (parsed->help) {
         std::fputs(help, stdout);
-        return kExitSound;
+        return base::Unexpected{kExitSound};
     }
-    return std::get<ParsedArgs>(std::move(parsed));
+    return std::move(parsed).value();
 }
 
 int UsageError(std::string_view command, std::string_view message) {
@@ -107,20 +107,19 @@ int Failure(std::string_view command, std::string_view message) {
     return kExitFailed;
 }
 
-std::variant<TemporaryFile, std::string> TemporaryFile::Create(std::string_view stem) {
+base::Expected<TemporaryFile> TemporaryFile::Create(std::string_view stem) {
     auto folder = base::PrivateWorkFolder();
-    if (auto* error = std::get_if<base::WorkFolderError>(&folder)) {
-        return error->message;
+    if (!folder) {
+        return base::Unexpected{folder.error().message};
     }
     for (int attempt = 0; attempt < 16; ++attempt) {
-        fs::path name =
-            std::get<fs::path>(folder) / ("tool-" + std::string(stem) + "-" + RandomSuffix());
+        fs::path name = *folder / ("tool-" + std::string(stem) + "-" + RandomSuffix());
         package::RandomAccessFile file;
         if (file.Open(name, package::RandomAccessFile::Mode::CreateExclusive)) {
             return TemporaryFile(name);
         }
     }
-    return std::string("cannot create a temporary file in the work folder");
+    return base::Unexpected{std::string("cannot create a temporary file in the work folder")};
 }
 
 TemporaryFile::TemporaryFile(fs::path path)
@@ -194,11 +193,11 @@ std::optional<std::string> InputProblem(const fs::path& file) {
 TableFileCopy CopyTableFile(const fs::path& work) {
     TableFileCopy copy;
     auto temporary = TemporaryFile::Create(work.stem().string());
-    if (auto* error = std::get_if<std::string>(&temporary)) {
-        copy.error = *error;
+    if (!temporary) {
+        copy.error = temporary.error();
         return copy;
     }
-    copy.file.emplace(std::move(std::get<TemporaryFile>(temporary)));
+    copy.file.emplace(std::move(temporary).value());
     WorkFileKind kind = KindByContent(work);
     if (kind == WorkFileKind::Spv || kind == WorkFileKind::Scr) {
         if (auto fatal = package::CheckPackage(work, ToolPackageSettings(work))) {

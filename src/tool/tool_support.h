@@ -8,9 +8,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
+#include "base/expected.h"
 #include "base/termination_cleanup.h"
 #include "package/work_package.h"
 
@@ -31,15 +31,15 @@ struct ParsedArgs {
 };
 // Options in `valued` take the next argument, those in `flags` stand alone, "--help" and "-h"
 // ask for help; any other argument starting with '-' is an error (the message).
-std::variant<ParsedArgs, std::string> ParseArgs(const std::vector<std::string>& args,
-                                                std::initializer_list<std::string_view> valued,
-                                                std::initializer_list<std::string_view> flags);
+base::Expected<ParsedArgs> ParseArgs(const std::vector<std::string>& args,
+                                     std::initializer_list<std::string_view> valued,
+                                     std::initializer_list<std::string_view> flags);
 // The arguments of `command` as ParseArgs reads them. A bad argument or a request for help is
 // answered here (the usage error on stderr, or `help` on stdout) and gives the exit status.
-std::variant<ParsedArgs, int> ParseCommandArgs(std::string_view command, const char* help,
-                                               const std::vector<std::string>& args,
-                                               std::initializer_list<std::string_view> valued,
-                                               std::initializer_list<std::string_view> flags);
+base::Expected<ParsedArgs, int> ParseCommandArgs(std::string_view command, const char* help,
+                                                 const std::vector<std::string>& args,
+                                                 std::initializer_list<std::string_view> valued,
+                                                 std::initializer_list<std::string_view> flags);
 
 // Print "velmora-tool COMMAND: MESSAGE" to stderr and give the exit status (2 and 1).
 int UsageError(std::string_view command, std::string_view message);
@@ -49,7 +49,7 @@ int Failure(std::string_view command, std::string_view message);
 // ended by a signal.
 class TemporaryFile {
   public:
-    static std::variant<TemporaryFile, std::string> Create(std::string_view stem);
+    static base::Expected<TemporaryFile> Create(std::string_view stem);
     TemporaryFile(TemporaryFile&& other) noexcept;
     TemporaryFile& operator=(TemporaryFile&&) = delete;
     ~TemporaryFile();

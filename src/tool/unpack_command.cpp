@@ -22,10 +22,10 @@ constexpr char kHelp[] =
 
 int RunUnpack(const std::vector<std::string>& args) {
     auto parsed = ParseCommandArgs("unpack", kHelp, args, {"-o"}, {});
-    if (auto* status = std::get_if<int>(&parsed)) {
-        return *status;
+    if (!parsed) {
+        return parsed.error();
     }
-    const ParsedArgs& a = std::get<ParsedArgs>(parsed);
+    const ParsedArgs& a = *parsed;
     if (a.positional.size() != 1 || !a.values.contains("-o")) {
         return UsageError("unpack", "expected PACKAGE and -o OUT.sav");
     }

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class FileFolderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/velmora-base-test-XXXXXX";
         root_ = mkdtemp(pattern);
@@ -43,31 +43,31 @@ TEST_F(FileFolderTest, ModificationTimeInWholeSeconds) {
 
 TEST_F(FileFolderTest, PrivateFolderIsCreatedClosedAndChecked) {
     auto made = EnsurePrivateFolder(root_ / "work");
-    ASSERT_TRUE(std::holds_alternative<fs::path>(made));
+    ASSERT_TRUE(made.has_value());
     struct stat info {};
     ASSERT_EQ(stat((root_ / "work").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
     // A folder opened to others is closed again.
     chmod((root_ / "work").c_str(), 0777);
-    ASSERT_TRUE(std::holds_alternative<fs::path>(EnsurePrivateFolder(root_ / "work")));
+    ASSERT_TRUE(EnsurePrivateFolder(root_ / "work").has_value());
     ASSERT_EQ(stat((root_ / "work").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
     // A link planted where the folder should be, and a plain file, are refused.
     fs::create_directory(root_ / "elsewhere");
     fs::create_directory_symlink(root_ / "elsewhere", root_ / "link");
-    EXPECT_TRUE(std::holds_alternative<WorkFolderError>(EnsurePrivateFolder(root_ / "link")));
+    EXPECT_FALSE(EnsurePrivateFolder(root_ / "link").has_value());
     Write(root_ / "file", "");
-    EXPECT_TRUE(std::holds_alternative<WorkFolderError>(EnsurePrivateFolder(root_ / "file")));
+    EXPECT_FALSE(EnsurePrivateFolder(root_ / "file").has_value());
 }
 
 TEST_F(FileFolderTest, WorkFolderFollowsTheEnvironment) {
     setenv("VELMORA_WORK_DIR", (root_ / "override").c_str(), 1);
     auto folder = PrivateWorkFolder();
     unsetenv("VELMORA_WORK_DIR");
-    ASSERT_TRUE(std::holds_alternative<fs::path>(folder));
-    EXPECT_EQ(std::get<fs::path>(folder), root_ / "override");
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(*folder, root_ / "override");
     EXPECT_TRUE(fs::is_directory(root_ / "override"));
 }
 

@@ -268,7 +268,7 @@ TEST_F(SafeFilesTest, APrivateFolderUnderAFolderOthersMayChangeIsRefused) {
             ASSERT_EQ(chown(parent.c_str(), c.owner, c.owner), 0);
         }
         auto made = EnsurePrivateFolder(parent / "velmora");
-        EXPECT_EQ(std::holds_alternative<WorkFolderError>(made), c.refused);
+        EXPECT_EQ(!made.has_value(), c.refused);
     }
     // A link on the way made by another user is not followed.
     if (root) {
@@ -276,9 +276,8 @@ TEST_F(SafeFilesTest, APrivateFolderUnderAFolderOthersMayChangeIsRefused) {
         fs::create_directory_symlink(root_ / "real", root_ / "planted");
         ASSERT_EQ(lchown((root_ / "planted").c_str(), 65534, 65534), 0);
         auto made = EnsurePrivateFolder(root_ / "planted" / "velmora");
-        ASSERT_TRUE(std::holds_alternative<WorkFolderError>(made));
-        EXPECT_NE(std::get<WorkFolderError>(made).message.find("link made by another user"),
-                  std::string::npos);
+        ASSERT_FALSE(made.has_value());
+        EXPECT_NE(made.error().message.find("link made by another user"), std::string::npos);
     }
 }
 

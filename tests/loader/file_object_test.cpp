@@ -52,21 +52,21 @@ TEST(WorkingCopy, CopiesPrivatelyAndRemovesTheCopy) {
     std::filesystem::path copyPath;
     {
         auto made = WorkingCopy::Make(source);
-        ASSERT_TRUE(std::holds_alternative<WorkingCopy>(made));
-        WorkingCopy copy = std::move(std::get<WorkingCopy>(made));
+        ASSERT_TRUE(made.has_value());
+        WorkingCopy copy = std::move(made).value();
         copyPath = copy.Path();
         EXPECT_EQ(copyPath.parent_path(), std::filesystem::canonical(work.Path()));
         EXPECT_EQ(std::filesystem::file_size(copyPath), 4u);
         auto second = WorkingCopy::Make(source);
-        ASSERT_TRUE(std::holds_alternative<WorkingCopy>(second));
-        EXPECT_NE(std::get<WorkingCopy>(second).Path(), copyPath);
+        ASSERT_TRUE(second.has_value());
+        EXPECT_NE(second->Path(), copyPath);
     }
     EXPECT_FALSE(std::filesystem::exists(copyPath));
     EXPECT_TRUE(std::filesystem::exists(source));
 
     auto missing = WorkingCopy::Make(folder / "gone.sav");
-    ASSERT_TRUE(std::holds_alternative<WorkingCopy::Error>(missing));
-    EXPECT_NE(std::get<WorkingCopy::Error>(missing).message.find("gone.sav"), std::string::npos);
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_NE(missing.error().message.find("gone.sav"), std::string::npos);
     unsetenv("VELMORA_WORK_DIR");
 }
 

@@ -32,11 +32,11 @@ PackageSettings Settings(const TempFolder& dir) {
 
 PreparedTableFile Prepare(const fs::path& path, const PackageSettings& settings) {
     auto result = PrepareTableFile(path, settings);
-    if (auto* fatal = std::get_if<base::Fatal>(&result)) {
-        ADD_FAILURE() << "fatal " << fatal->exitCode << ": " << fatal->message;
+    if (!result) {
+        ADD_FAILURE() << "fatal " << result.error().exitCode << ": " << result.error().message;
         return {};
     }
-    return std::get<PreparedTableFile>(result);
+    return *result;
 }
 
 ino_t Inode(const fs::path& path) {
@@ -157,8 +157,8 @@ TEST(WorkPackage, CorruptPackagesAreFatalWithTheProgramsPath) {
         c.damage(damaged);
         ASSERT_TRUE(WriteFileBytes(dir / "w.scr", damaged));
         auto result = PrepareTableFile(dir / "w.scr", Settings(dir));
-        ASSERT_TRUE(std::holds_alternative<base::Fatal>(result)) << c.name;
-        const base::Fatal& fatal = std::get<base::Fatal>(result);
+        ASSERT_FALSE(result.has_value()) << c.name;
+        const base::Fatal& fatal = result.error();
         EXPECT_EQ(fatal.exitCode, -7) << c.name;
         EXPECT_EQ(fatal.message, "/usr/bin/velmora\n         のプログラムは壊れています。");
         EXPECT_TRUE(FileBytes(dir / "w.scr") == damaged) << c.name;
@@ -202,8 +202,8 @@ TEST(WorkPackage, AWorkFolderThatIsALinkIsAPlatformError) {
     PackageSettings settings = Settings(dir);
     settings.workFolder = dir / "link";
     auto result = PrepareTableFile(dir / "w.spv", settings);
-    ASSERT_TRUE(std::holds_alternative<base::Fatal>(result));
-    EXPECT_EQ(std::get<base::Fatal>(result).exitCode, 2);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().exitCode, 2);
 }
 
 TEST(IsWorkPackage, ReadsTheVersionStringsOfBothPeFormats) {
@@ -305,8 +305,8 @@ TEST(WorkPackage, AFullOrReadOnlyDiskSaysSo) {
             fs::permissions(settings.workFolder, fs::perms::owner_all, fs::perm_options::replace);
         }
         auto result = PrepareTableFile(dir / "w.spv", settings);
-        ASSERT_TRUE(std::holds_alternative<base::Fatal>(result));
-        const base::Fatal& fatal = std::get<base::Fatal>(result);
+        ASSERT_FALSE(result.has_value());
+        const base::Fatal& fatal = result.error();
         EXPECT_EQ(fatal.exitCode, 2);
         EXPECT_NE(fatal.message.find(c.words), std::string::npos) << fatal.message;
         if (fs::exists(settings.workFolder)) {

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
-#include <variant>
 #include <vector>
 
 #include "base/file_time.h"
@@ -42,7 +41,7 @@ class CrashSafetyTest : public ::testing::Test {
         user_ = root_ / "user";
         fs::create_directories(user_);
         ASSERT_EQ(setenv("VELMORA_WORK_DIR", work_.c_str(), 1), 0);
-        ASSERT_TRUE(std::holds_alternative<fs::path>(base::PrivateWorkFolder()));
+        ASSERT_TRUE(base::PrivateWorkFolder().has_value());
         settings_.programPath = "/usr/bin/velmora";
         settings_.workFolder = work_;
         settings_.threads = 1;
@@ -149,8 +148,8 @@ TEST_F(CrashSafetyTest, AnExtractionKilledHalfwayNeverLeavesACurrentCache) {
 
     // The next opening extracts again and gets the whole Work.
     auto prepared = package::PrepareTableFile(package, settings_);
-    ASSERT_TRUE(std::holds_alternative<package::PreparedTableFile>(prepared));
-    EXPECT_EQ(std::get<package::PreparedTableFile>(prepared).tableFile, cache);
+    ASSERT_TRUE(prepared.has_value());
+    EXPECT_EQ(prepared->tableFile, cache);
     EXPECT_TRUE(package::IsCacheCurrent(package, cache));
     EXPECT_EQ(package::ReadFileBytes(cache), LargeTableFile());
     EXPECT_EQ(package::ReadFileBytes(package), packageBytes);

@@ -195,10 +195,10 @@ int ExtractWork(const std::string& path, const std::string& workFolder) {
     settings.workFolder = workFolder;
     settings.threads = 1;
     auto prepared = package::PrepareTableFile(path, settings);
-    if (auto* fatal = std::get_if<base::Fatal>(&prepared)) {
-        return fatal->exitCode == 0 ? 1 : fatal->exitCode;
+    if (!prepared) {
+        return prepared.error().exitCode == 0 ? 1 : prepared.error().exitCode;
     }
-    return std::get<package::PreparedTableFile>(prepared).code;
+    return prepared->code;
 }
 
 int SampleRate() {
