@@ -28,15 +28,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         surface.GetPixel(surface.Width() - 1, surface.Height() - 1);
     }
 
-    // Each decoder sees every input, not only those its sniffing would give it.
-    r::DecodedPicture picture;
-    using Decoder =
-        bool (*)(const uint8_t*, size_t, r::DecodedPicture&, velmora::base::MemoryBudget*);
-    for (Decoder decode : {r::DecodeJpeg, r::DecodePng, r::DecodeGifFirstFrame, r::DecodeBmp}) {
-        picture = {};
-        if (decode(bytes.data(), bytes.size(), picture, &budget) &&
-            picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height) {
-            velmora::fuzz::CheckFailed("a decoded picture has not width x height pixels");
+    // Each codec sees every input, not only those its sniffing would give it, and every frame
+    // it reports is asked for.
+    for (const r::PictureCodec& codec : r::PictureCodecs()) {
+        auto opened = codec.open(bytes.data(), bytes.size(), &budget);
+        if (!opened) {
+            if (opened.Reason().empty()) {
+                velmora::fuzz::CheckFailed("a refused picture says why");
+            }
+            continue;
+        }
+        r::PictureReader& reader = *opened.Value();
+        const int32_t frames = reader.FrameCount() < 4 ? reader.FrameCount() : 4;
+        for (int32_t i = 0; i < frames; ++i) {
+            auto frame = reader.Frame(i);
+            if (frame &&
+                frame->pixels.size() != static_cast<size_t>(frame->width) * frame->height) {
+                velmora::fuzz::CheckFailed("a decoded picture has not width x height pixels");
+            }
         }
     }
     return 0;

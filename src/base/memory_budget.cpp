@@ -33,6 +33,10 @@ bool MemoryBudget::Reserve(std::uint64_t bytes) {
             return false;
         }
     } while (!used_.compare_exchange_weak(used, used + bytes, std::memory_order_relaxed));
+    std::uint64_t peak = peak_.load(std::memory_order_relaxed);
+    while (used + bytes > peak &&
+           !peak_.compare_exchange_weak(peak, used + bytes, std::memory_order_relaxed)) {
+    }
     return true;
 }
 
@@ -64,6 +68,20 @@ BudgetReservation& BudgetReservation::operator=(BudgetReservation&& other) noexc
         held_ = std::exchange(other.held_, true);
     }
     return *this;
+}
+
+bool BudgetReservation::GrowTo(MemoryBudget* budget, std::uint64_t bytes) {
+    MemoryBudget* from = budget_ != nullptr ? budget_ : budget;
+    if (from == nullptr || bytes <= bytes_) {
+        return true;
+    }
+    if (!from->Reserve(bytes - bytes_)) {
+        return false;
+    }
+    budget_ = from;
+    bytes_ = bytes;
+    held_ = true;
+    return true;
 }
 
 void BudgetReservation::Reset() {

@@ -26,11 +26,15 @@ class MemoryBudget {
     void Release(std::uint64_t bytes);
 
     std::uint64_t Used() const { return used_.load(std::memory_order_relaxed); }
+    // The most bytes held at once since the budget was made: what a piece of content really
+    // took on its way, even when it gave everything back by the end.
+    std::uint64_t Peak() const { return peak_.load(std::memory_order_relaxed); }
     std::uint64_t Limit() const { return limit_; }
 
   private:
     std::uint64_t limit_;
     std::atomic<std::uint64_t> used_{0};
+    std::atomic<std::uint64_t> peak_{0};
 };
 
 // Bytes held from a budget for as long as the reservation lives. An empty reservation (no budget
@@ -46,6 +50,12 @@ class BudgetReservation {
     BudgetReservation(const BudgetReservation&) = delete;
     BudgetReservation& operator=(const BudgetReservation&) = delete;
     ~BudgetReservation() { Reset(); }
+
+    // Widens the reservation to `bytes` in all, taking the difference from the budget it holds
+    // from, or from `budget` when it holds nothing yet (none = unlimited). Storage that grows
+    // with decoded data grows its reservation this way, before each allocation. False, and the
+    // reservation unchanged, when the budget refuses.
+    bool GrowTo(MemoryBudget* budget, std::uint64_t bytes);
 
     bool Held() const { return held_; }
     std::uint64_t Bytes() const { return bytes_; }

@@ -1,29 +1,18 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
+#include <string>
 
-#include "render/picture_decoder.h"
+#include "render/bmp_header.h"
+#include "render/picture_codecs.h"
 #include "render/surface.h"
 
 namespace velmora::render {
 
 namespace {
 
-constexpr std::uint32_t kRgb = 0;
-constexpr std::uint32_t kRle8 = 1;
-constexpr std::uint32_t kRle4 = 2;
-constexpr std::uint32_t kBitFields = 3;
-constexpr std::uint32_t kJpeg = 4;
-constexpr std::uint32_t kPng = 5;
-constexpr std::uint32_t kAlphaBitFields = 6;
-
-std::uint32_t Le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint32_t Le16(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0] | p[1] << 8);
-}
+using namespace bmp_compression;
 
 // One colour channel described by a bit mask, widened to 8 bits.
 struct Channel {
@@ -59,6 +48,7 @@ struct Layout {
     std::array<std::uint32_t, 256> colours{};
     std::uint32_t colourCount = 0;
     std::uint32_t masks[3] = {0, 0, 0};
+    std::size_t pixelsAt = 0;  // from the start of the file
 };
 
 bool ReadColours(const std::uint8_t* bytes, std::size_t size, std::size_t at, std::uint32_t count,
@@ -106,14 +96,14 @@ void DecodeRows(const std::uint8_t* data, const Layout& l, DecodedPicture& pictu
                     out[x] = Colour(l, in[x]);
                     continue;
                 case 16:
-                    v = Le16(in + 2 * x);
+                    v = ReadLe16(in + 2 * x);
                     break;
                 case 24:
                     out[x] = static_cast<std::uint32_t>(in[3 * x + 2]) << 16 |
                              static_cast<std::uint32_t>(in[3 * x + 1]) << 8 | in[3 * x];
                     continue;
                 default:
-                    v = Le32(in + 4 * x);
+                    v = ReadLe32(in + 4 * x);
                     break;
             }
             out[x] = r.Get(v) << 16 | g.Get(v) << 8 | b.Get(v);
@@ -197,83 +187,71 @@ bool DecodeRle(const std::uint8_t* data, std::size_t available, const Layout& l,
     return true;
 }
 
-}  // namespace
-
-bool DecodeBmp(const std::uint8_t* bytes, std::size_t size, DecodedPicture& picture,
-               base::MemoryBudget* budget) {
-    picture = DecodedPicture{};
-    if (bytes == nullptr || size < 14 + 12 || bytes[0] != 'B' || bytes[1] != 'M') {
-        return false;
+// What the header, the masks and the colour table allow, checked before any pixel is decoded.
+base::ValueOrReason<Layout> ReadLayout(const std::uint8_t* bytes, std::size_t size) {
+    auto file = ReadBmpFileHeader(bytes, size);
+    if (!file) {
+        return base::Refusal{file.Reason()};
     }
-    const std::uint32_t pixelOffset = Le32(bytes + 10);
-    const std::uint32_t headerSize = Le32(bytes + 14);
-    if (headerSize < 12 || headerSize > size - 14) {
-        return false;
-    }
-    const std::uint8_t* h = bytes + 14;
+    const DibHeader& d = file->dib;
     Layout l;
-    std::uint32_t coloursUsed = 0;
-    std::uint32_t entrySize = 4;
-    if (headerSize == 12) {
-        l.width = Le16(h + 4);
-        l.height = Le16(h + 6);
-        l.bitCount = Le16(h + 10);
-        entrySize = 3;
-    } else {
-        if (headerSize < 16) {
-            return false;
-        }
-        l.width = static_cast<std::int32_t>(Le32(h + 4));
-        const auto height = static_cast<std::int32_t>(Le32(h + 8));
-        l.topDown = height < 0;
-        l.height = l.topDown ? -static_cast<std::int64_t>(height) : height;
-        l.bitCount = Le16(h + 14);
-        l.compression = headerSize >= 20 ? Le32(h + 16) : kRgb;
-        coloursUsed = headerSize >= 36 ? Le32(h + 32) : 0;
+    l.width = d.width;
+    l.height = d.height;
+    l.topDown = d.topDown;
+    l.bitCount = d.bitCount;
+    l.compression = d.compression;
+    std::uint32_t coloursUsed = d.coloursUsed;
+    const std::uint32_t entrySize = d.colourEntrySize;
+    if (d.planes != 1) {
+        return base::Refusal{"the BMP's plane count is " + std::to_string(d.planes) + ", not 1"};
     }
-    if (Le16(h + (headerSize == 12 ? 8 : 12)) != 1 || l.width <= 0 || l.height <= 0 ||
-        l.width * l.height > CSurface::kMaxSurfacePixels) {
-        return false;
+    if (l.width <= 0 || l.height <= 0) {
+        return base::Refusal{"the BMP has no pixels (" + std::to_string(l.width) + " x " +
+                             std::to_string(l.height) + ")"};
     }
-    std::size_t tableAt = 14 + headerSize;
+    if (l.width * l.height > CSurface::kMaxSurfacePixels) {
+        return base::Refusal{"the BMP's size is beyond any surface"};
+    }
+    const std::uint8_t* h = bytes + kBmpFileHeaderSize;
+    std::size_t tableAt = kBmpFileHeaderSize + d.headerSize;
     if (l.compression == kJpeg || l.compression == kPng) {
-        if (pixelOffset >= size) {
-            return false;
+        if (file->pixelOffset >= size) {
+            return base::Refusal{"the BMP's embedded picture lies outside the file"};
         }
-        const bool ok = l.compression == kJpeg
-                            ? DecodeJpeg(bytes + pixelOffset, size - pixelOffset, picture, budget)
-                            : DecodePng(bytes + pixelOffset, size - pixelOffset, picture, budget);
-        return ok && picture.width == l.width && picture.height == l.height;
+        l.pixelsAt = file->pixelOffset;
+        return l;
     }
     if (l.compression == kBitFields || l.compression == kAlphaBitFields) {
         if (l.bitCount != 16 && l.bitCount != 32) {
-            return false;
+            return base::Refusal{"the BMP's colour masks need 16 or 32 bits per pixel"};
         }
         // Masks follow a 40-byte header and sit inside the longer ones.
-        if (tableAt + 12 > size && headerSize < 52) {
-            return false;
+        if (tableAt + 12 > size && d.headerSize < 52) {
+            return base::Refusal{"the BMP's colour masks are cut short"};
         }
-        const std::uint8_t* m = headerSize >= 52 ? h + 40 : bytes + tableAt;
-        l.masks[0] = Le32(m);
-        l.masks[1] = Le32(m + 4);
-        l.masks[2] = Le32(m + 8);
-        if (headerSize == 40) {
+        const std::uint8_t* m = d.headerSize >= 52 ? h + 40 : bytes + tableAt;
+        l.masks[0] = ReadLe32(m);
+        l.masks[1] = ReadLe32(m + 4);
+        l.masks[2] = ReadLe32(m + 8);
+        if (d.headerSize == 40) {
             tableAt += l.compression == kAlphaBitFields ? 16 : 12;
         }
         for (const std::uint32_t mask : l.masks) {
             if (!Channel(mask).Contiguous() || (l.bitCount == 16 && mask > 0xFFFF)) {
-                return false;
+                return base::Refusal{"the BMP's colour masks are not runs of bits"};
             }
         }
         if ((l.masks[0] & l.masks[1]) || (l.masks[1] & l.masks[2]) || (l.masks[0] & l.masks[2])) {
-            return false;
+            return base::Refusal{"the BMP's colour masks overlap"};
         }
     } else if (l.compression == kRle8 || l.compression == kRle4) {
         if (l.topDown || l.bitCount != (l.compression == kRle8 ? 8u : 4u)) {
-            return false;
+            return base::Refusal{"the BMP's run-length data need bottom-up rows of " +
+                                 std::string(l.compression == kRle8 ? "8" : "4") + " bits"};
         }
     } else if (l.compression != kRgb) {
-        return false;
+        return base::Refusal{"the BMP's compression " + std::to_string(l.compression) +
+                             " is not known"};
     } else if (l.bitCount == 16) {
         l.masks[0] = 0x7C00;
         l.masks[1] = 0x03E0;
@@ -292,7 +270,7 @@ bool DecodeBmp(const std::uint8_t* bytes, std::size_t size, DecodedPicture& pict
                 coloursUsed = 1u << l.bitCount;
             }
             if (!ReadColours(bytes, size, tableAt, coloursUsed, entrySize, l)) {
-                return false;
+                return base::Refusal{"the BMP's colour table is cut short"};
             }
             break;
         case 16:
@@ -300,47 +278,98 @@ bool DecodeBmp(const std::uint8_t* bytes, std::size_t size, DecodedPicture& pict
         case 32:
             break;
         default:
-            return false;
+            return base::Refusal{"the BMP's " + std::to_string(l.bitCount) +
+                                 " bits per pixel are not known"};
     }
     // The file's pixel offset decides; a missing or impossible one means "after the table".
-    std::size_t pixelsAt =
-        tableAt + static_cast<std::size_t>(l.bitCount <= 8 ? coloursUsed : 0) * entrySize;
-    if (pixelOffset >= 14 + headerSize && pixelOffset < size) {
-        pixelsAt = pixelOffset;
+    l.pixelsAt = tableAt + static_cast<std::size_t>(l.bitCount <= 8 ? coloursUsed : 0) * entrySize;
+    if (file->pixelOffset >= kBmpFileHeaderSize + d.headerSize && file->pixelOffset < size) {
+        l.pixelsAt = file->pixelOffset;
     }
-    if (pixelsAt >= size) {
-        return false;
+    if (l.pixelsAt >= size) {
+        return base::Refusal{"the BMP has no pixel data"};
     }
-    const std::uint8_t* data = bytes + pixelsAt;
-    const std::size_t available = size - pixelsAt;
+    if (l.compression == kRgb || l.compression == kBitFields || l.compression == kAlphaBitFields) {
+        // Every row must be there before any pixel is allocated; only the last row's padding
+        // may be missing, as some writers leave it out.
+        const std::uint64_t stride =
+            ((static_cast<std::uint64_t>(l.width) * l.bitCount + 31) / 32) * 4;
+        const std::uint64_t lastRow = (static_cast<std::uint64_t>(l.width) * l.bitCount + 7) / 8;
+        if (stride * static_cast<std::uint64_t>(l.height - 1) + lastRow > size - l.pixelsAt) {
+            return base::Refusal{"the BMP's pixel rows are cut short"};
+        }
+    }
+    return l;
+}
+
+PictureResult DecodeLayout(const std::uint8_t* bytes, std::size_t size, const Layout& l,
+                           base::MemoryBudget* budget) {
+    const std::uint8_t* data = bytes + l.pixelsAt;
+    const std::size_t available = size - l.pixelsAt;
+    DecodedPicture picture;
     try {
+        if (l.compression == kJpeg || l.compression == kPng) {
+            auto inner = (l.compression == kJpeg ? OpenJpeg : OpenPng)(data, available, budget);
+            if (!inner) {
+                return base::Refusal{"the BMP's embedded picture: " + inner.Reason()};
+            }
+            auto frame = inner.Value()->Frame(0);
+            if (frame && (frame->width != l.width || frame->height != l.height)) {
+                return base::Refusal{"the BMP's embedded picture is not of the BMP's size"};
+            }
+            return frame;
+        }
         if (l.compression == kRle8 || l.compression == kRle4) {
             if (!DecodeRle(data, available, l, budget, picture)) {
-                picture = DecodedPicture{};
-                return false;
+                return base::Refusal{picture.reservation.Held()
+                                         ? "the BMP's run-length data stop before the last row"
+                                         : "the memory budget refuses the BMP's pixels"};
             }
         } else {
-            // Every row must be there before any pixel is allocated; only the last row's
-            // padding may be missing, as some writers leave it out.
-            const std::uint64_t stride =
-                ((static_cast<std::uint64_t>(l.width) * l.bitCount + 31) / 32) * 4;
-            const std::uint64_t lastRow =
-                (static_cast<std::uint64_t>(l.width) * l.bitCount + 7) / 8;
-            if (stride * static_cast<std::uint64_t>(l.height - 1) + lastRow > available ||
-                !ReservePicturePixels(picture, l.width, l.height, budget)) {
-                picture = DecodedPicture{};
-                return false;
+            if (!ReservePicturePixels(picture, l.width, l.height, budget)) {
+                return base::Refusal{"the memory budget refuses the BMP's pixels"};
             }
             picture.pixels.resize(static_cast<std::size_t>(l.width * l.height));
             DecodeRows(data, l, picture);
         }
     } catch (const std::bad_alloc&) {
-        picture = DecodedPicture{};
-        return false;
+        return base::Refusal{"the BMP is too large for the memory left"};
     }
     picture.width = static_cast<std::int32_t>(l.width);
     picture.height = static_cast<std::int32_t>(l.height);
-    return true;
+    return picture;
+}
+
+class BmpPictureReader final : public PictureReader {
+  public:
+    BmpPictureReader(const std::uint8_t* bytes, std::size_t size, base::MemoryBudget* budget,
+                     const Layout& layout)
+        : bytes_(bytes), size_(size), budget_(budget), layout_(layout) {}
+    PictureFormat Format() const override { return PictureFormat::kBmp; }
+    std::int32_t FrameCount() const override { return 1; }
+    PictureResult Frame(std::int32_t index) override {
+        if (index != 0) {
+            return base::Refusal{"a still picture has only frame 0"};
+        }
+        return DecodeLayout(bytes_, size_, layout_, budget_);
+    }
+
+  private:
+    const std::uint8_t* bytes_;
+    std::size_t size_;
+    base::MemoryBudget* budget_;
+    Layout layout_;
+};
+
+}  // namespace
+
+OpenedPicture OpenBmp(const std::uint8_t* bytes, std::size_t size, base::MemoryBudget* budget) {
+    auto layout = ReadLayout(bytes, size);
+    if (!layout) {
+        return base::Refusal{layout.Reason()};
+    }
+    return std::unique_ptr<PictureReader>(
+        std::make_unique<BmpPictureReader>(bytes, size, budget, layout.Value()));
 }
 
 }  // namespace velmora::render

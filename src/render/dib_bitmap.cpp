@@ -7,21 +7,16 @@
 #include <new>
 
 #include "base/input_file.h"
+#include "render/bmp_header.h"
 #include "render/display_depth.h"
 #include "render/gif_decoder.h"
+#include "render/picture_decoder.h"
 #include "render/surface.h"
 
 namespace velmora::render {
 
 namespace {
 
-std::uint32_t Le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint16_t Le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
 void PutLe32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) {
         p[i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -53,8 +48,6 @@ bool SupportedBitCount(std::int32_t bitCount) {
 // Largest pixel store a bitmap may have: as many bytes as the largest surface.
 constexpr std::uint64_t kMaxPixelBytes =
     static_cast<std::uint64_t>(CSurface::kMaxSurfacePixels) * 4;
-
-constexpr std::int32_t kGifCountLimit = 30000;
 
 // A 5-bit channel on the 0 ... 255 scale, rounded.
 constexpr std::uint32_t Widen5(std::uint32_t v) {
@@ -104,7 +97,7 @@ class CDIBitmap::DibContext final : public CDrawContext {
             }
             case 16:
                 for (std::int32_t i = 0; i < n; ++i) {
-                    const std::uint32_t v = Le16(row + 2 * (x + i));
+                    const std::uint32_t v = ReadLe16(row + 2 * (x + i));
                     const std::uint32_t r = (v >> 10) & 31;
                     const std::uint32_t g = (v >> 5) & 31;
                     const std::uint32_t b = v & 31;
@@ -211,16 +204,16 @@ CDIBitmap::~CDIBitmap() {
 }
 
 std::int32_t CDIBitmap::Width() const {
-    return static_cast<std::int32_t>(Le32(header.data() + 4));
+    return static_cast<std::int32_t>(ReadLe32(header.data() + 4));
 }
 std::int32_t CDIBitmap::Height() const {
-    return static_cast<std::int32_t>(Le32(header.data() + 8));
+    return static_cast<std::int32_t>(ReadLe32(header.data() + 8));
 }
 std::int32_t CDIBitmap::BitCount() const {
-    return Le16(header.data() + 14);
+    return ReadLe16(header.data() + 14);
 }
 std::int32_t CDIBitmap::ColoursUsed() const {
-    return static_cast<std::int32_t>(Le32(header.data() + 32));
+    return static_cast<std::int32_t>(ReadLe32(header.data() + 32));
 }
 
 std::uint32_t CDIBitmap::PixelAt(std::int32_t x, std::int32_t y) const {
@@ -298,40 +291,46 @@ std::int32_t CDIBitmap::LoadImageBytes(const std::uint8_t* bytes, std::size_t si
     if (bytes == nullptr) {
         return Fail(dib_result::kNotMade);
     }
-    if (size >= 10 && std::memcmp(bytes + 6, "JFIF", 4) == 0) {
-        CSurface picture;
-        picture.SetMemoryBudget(budget);
-        const std::int32_t code = picture.LoadPictureBytes(bytes, size, 0);
-        if (code != 0) {
-            return Fail(code);
+    switch (SniffPictureFormat(bytes, size)) {
+        case PictureFormat::kJpeg: {
+            CSurface picture;
+            picture.SetMemoryBudget(budget);
+            const std::int32_t code = picture.LoadPictureBytes(bytes, size, 0);
+            if (code != 0) {
+                return Fail(code);
+            }
+            std::vector<std::uint8_t> packed;
+            if (picture.ToPackedDIB(packed) != 0) {
+                return Fail(dib_result::kNoFile);
+            }
+            return LoadImageBytes(packed.data(), packed.size());
         }
-        std::vector<std::uint8_t> packed;
-        if (picture.ToPackedDIB(packed) != 0) {
-            return Fail(dib_result::kNoFile);
+        case PictureFormat::kBmp:
+            // The file header's pixel offset is not used: the pixels follow the colour table.
+            if (size < kBmpFileHeaderSize) {
+                return Fail(dib_result::kNotMade);
+            }
+            bytes += kBmpFileHeaderSize;
+            size -= kBmpFileHeaderSize;
+            break;
+        case PictureFormat::kGif: {
+            if (kind == kNothingLoaded) {
+                kind = kAnimatedPicture;
+            }
+            const std::int32_t code = LoadGIFFrames(bytes, size);
+            if (code != 0) {
+                return Fail(code);
+            }
+            const std::int32_t parsed = ParsePackedDIB(frames.data(), frameSize);
+            if (parsed != 0) {
+                return Fail(parsed);
+            }
+            loadedFrame = 0;
+            return result = dib_result::kDone;
         }
-        return LoadImageBytes(packed.data(), packed.size());
-    }
-    if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
-        // The file header's pixel offset is not used: the pixels follow the colour table.
-        if (size < 14) {
-            return Fail(dib_result::kNotMade);
-        }
-        bytes += 14;
-        size -= 14;
-    } else if (size >= 3 && std::memcmp(bytes, "GIF", 3) == 0) {
-        if (kind == kNothingLoaded) {
-            kind = kAnimatedPicture;
-        }
-        const std::int32_t code = LoadGIFFrames(bytes, size);
-        if (code != 0) {
-            return Fail(code);
-        }
-        const std::int32_t parsed = ParsePackedDIB(frames.data(), frameSize);
-        if (parsed != 0) {
-            return Fail(parsed);
-        }
-        loadedFrame = 0;
-        return result = dib_result::kDone;
+        case PictureFormat::kPng:
+        case PictureFormat::kUnknown:
+            break;  // taken as a packed bitmap
     }
     if (kind == kNothingLoaded) {
         kind = kStillPicture;
@@ -347,19 +346,24 @@ std::int32_t CDIBitmap::ParsePackedDIB(const std::uint8_t* bytes, std::size_t si
     if (size < kInfoHeaderSize) {
         return dib_result::kNotMade;
     }
-    if (Le32(bytes + 16) != 0) {
+    auto read = ReadDibHeader(bytes, size);
+    if (!read) {
+        return dib_result::kNotMade;
+    }
+    const DibHeader& dib = read.Value();
+    if (dib.compression != bmp_compression::kRgb) {
         return dib_result::kCompressed;
     }
     // Longer headers (with masks or colour spaces) and top-down rows are left to the general
     // decoder rather than read at the wrong offsets.
-    const std::int32_t width = static_cast<std::int32_t>(Le32(bytes + 4));
-    const std::int32_t height = static_cast<std::int32_t>(Le32(bytes + 8));
-    const std::int32_t bitCount = Le16(bytes + 14);
-    if (Le32(bytes) != kInfoHeaderSize || width <= 0 || height <= 0 ||
+    const auto width = static_cast<std::int32_t>(dib.width);
+    const auto height = static_cast<std::int32_t>(dib.height);
+    const auto bitCount = static_cast<std::int32_t>(dib.bitCount);
+    if (dib.headerSize != kInfoHeaderSize || dib.topDown || width <= 0 || height <= 0 ||
         !SupportedBitCount(bitCount)) {
         return dib_result::kNotMade;
     }
-    std::uint32_t colours = Le32(bytes + 32);
+    std::uint32_t colours = dib.coloursUsed;
     if (colours == 0) {
         colours = static_cast<std::uint32_t>(DefaultColours(bitCount));
     }
@@ -405,7 +409,7 @@ std::int32_t CDIBitmap::LoadGIFFrames(const std::uint8_t* bytes, std::size_t siz
     try {
         CGifDecoder decoder;
         std::int32_t count = 0;
-        decoder.DecodeGIF(bytes, size, nullptr, 0, kGifCountLimit, count, nullptr);
+        decoder.DecodeGIF(bytes, size, nullptr, 0, kMostGifFrames, count, nullptr);
         // A file none of whose images decodes is no picture.
         if (count <= 0 || decoder.FrameWidth() <= 0 || decoder.FrameHeight() <= 0 ||
             decoder.DecodedImages() == 0) {

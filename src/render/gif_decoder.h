@@ -14,6 +14,9 @@ inline constexpr std::int32_t kBadImage = 2;  // an image's data is faulty
 inline constexpr std::int32_t kEnd = 10;      // end of the file, or faulty extension data
 }  // namespace gif_result
 
+// The most images a GIF's frames are counted up to: an animation longer than this is cut.
+inline constexpr std::int32_t kMostGifFrames = 30000;
+
 // Decodes GIF data held in memory into 8-bit frames of the bitmap frame-store layout: a 40-byte
 // header and 256 colour entries (the header block), then bottom-up rows of the frame stride.
 // Every frame has the first image's size; later images are drawn over the previous pixels.

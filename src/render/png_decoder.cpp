@@ -1,9 +1,11 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 
-#include "render/picture_decoder.h"
+#include "render/picture_codecs.h"
+#include "render/surface.h"
 #include "render/vector_clones.h"
 
 namespace velmora::render {
@@ -57,26 +59,48 @@ std::uint64_t LeastRawBytes(png_uint_32 width, png_uint_32 height, int channels,
     return (bits + 7) / 8;
 }
 
+// Why the library gave up, for the reason.
+struct PngError {
+    char message[128] = {};
+};
+
 void IgnoreWarning(png_structp /*png*/, png_const_charp /*message*/) {}
-[[noreturn]] void FailOnError(png_structp png, png_const_charp /*message*/) {
+[[noreturn]] void FailOnError(png_structp png, png_const_charp message) {
+    auto* error = static_cast<PngError*>(png_get_error_ptr(png));
+    std::snprintf(error->message, sizeof error->message, "%s", message);
     png_longjmp(png, 1);
 }
 
-// Runs the decoding; no object with a destructor lives in this frame, since an error leaves it
-// by longjmp. The picture's pixel store is sized before the rows are read.
-bool ReadPng(png_structp png, png_infop info, std::uint64_t imageDataBytes,
-             base::MemoryBudget* budget, DecodedPicture& picture, std::vector<png_bytep>& rows) {
+// Runs the decoding, or with headerOnly only reads and checks the header; no object with a
+// destructor lives in this frame, since an error leaves it by longjmp. The picture's pixel store
+// is sized before the rows are read. On failure `reason` tells why (the library's own message
+// when it is null).
+bool ReadPng(png_structp png, png_infop info, std::uint64_t imageDataBytes, bool headerOnly,
+             base::MemoryBudget* budget, DecodedPicture& picture, std::vector<png_bytep>& rows,
+             const char*& reason) {
     if (setjmp(png_jmpbuf(png))) {
+        reason = nullptr;
         return false;
     }
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     // A size the image data cannot inflate to is refused before its rows are allocated.
-    if (imageDataBytes * kMostInflatedPerByte < LeastRawBytes(width, height,
-                                                              png_get_channels(png, info),
-                                                              png_get_bit_depth(png, info)) ||
-        !ReservePicturePixels(picture, width, height, budget)) {
+    if (imageDataBytes * kMostInflatedPerByte <
+        LeastRawBytes(width, height, png_get_channels(png, info), png_get_bit_depth(png, info))) {
+        reason = "the PNG claims more pixels than its data can hold";
+        return false;
+    }
+    if (static_cast<std::uint64_t>(width) * height >
+        static_cast<std::uint64_t>(CSurface::kMaxSurfacePixels)) {
+        reason = "the PNG's size is beyond any surface";
+        return false;
+    }
+    if (headerOnly) {
+        return true;
+    }
+    if (!ReservePicturePixels(picture, width, height, budget)) {
+        reason = "the memory budget refuses the PNG's pixels";
         return false;
     }
     const int colour = png_get_color_type(png, info);
@@ -92,6 +116,7 @@ bool ReadPng(png_structp png, png_infop info, std::uint64_t imageDataBytes,
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) {
+        reason = "the PNG's pixel layout cannot be read";
         return false;
     }
     picture.pixels.resize(static_cast<std::size_t>(width) * height);
@@ -119,37 +144,59 @@ VELMORA_VECTOR_CLONES void CompositeOverBlack(std::uint32_t* __restrict p, std::
     }
 }
 
-}  // namespace
-
-bool DecodePng(const std::uint8_t* bytes, std::size_t size, DecodedPicture& picture,
-               base::MemoryBudget* budget) {
-    picture = DecodedPicture{};
+// One pass of the library over the bytes: the header alone, or the whole picture.
+PictureResult RunPng(const std::uint8_t* bytes, std::size_t size, bool headerOnly,
+                     base::MemoryBudget* budget) {
     if (bytes == nullptr || size < 8 || png_sig_cmp(bytes, 0, 8) != 0) {
-        return false;
+        return base::Refusal{"not a PNG"};
     }
+    PngError error;
     png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, FailOnError, IgnoreWarning);
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, FailOnError, IgnoreWarning);
     if (png == nullptr) {
-        return false;
+        return base::Refusal{"the PNG reader cannot be made"};
     }
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        return false;
+        return base::Refusal{"the PNG reader cannot be made"};
     }
     MemoryReader reader{bytes, size, 0};
     png_set_read_fn(png, &reader, ReadFromMemory);
     // Pictures from the wild may have harmless chunk damage; a bad picture CRC still fails.
     png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_DEFAULT);
+    DecodedPicture picture;
     std::vector<png_bytep> rows;
-    const bool ok = ReadPng(png, info, ImageDataBytes(bytes, size), budget, picture, rows);
+    const char* reason = "the PNG is too large for the memory left";
+    bool ok = false;
+    try {
+        ok = ReadPng(png, info, ImageDataBytes(bytes, size), headerOnly, budget, picture, rows,
+                     reason);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
     png_destroy_read_struct(&png, &info, nullptr);
     if (!ok) {
-        picture = DecodedPicture{};
-        return false;
+        return base::Refusal{reason != nullptr
+                                 ? std::string(reason)
+                                 : "the PNG is damaged: " + std::string(error.message)};
     }
     CompositeOverBlack(picture.pixels.data(), static_cast<std::int64_t>(picture.pixels.size()));
-    return true;
+    return picture;
+}
+
+PictureResult DecodePng(const std::uint8_t* bytes, std::size_t size, base::MemoryBudget* budget) {
+    return RunPng(bytes, size, false, budget);
+}
+
+}  // namespace
+
+OpenedPicture OpenPng(const std::uint8_t* bytes, std::size_t size, base::MemoryBudget* budget) {
+    auto header = RunPng(bytes, size, true, nullptr);
+    if (!header) {
+        return base::Refusal{header.Reason()};
+    }
+    return OpenStill(PictureFormat::kPng, bytes, size, budget, DecodePng);
 }
 
 }  // namespace velmora::render

@@ -43,11 +43,14 @@ std::int32_t CSurface::LoadPictureFile(const std::string& path, std::int32_t dep
             }
         }
         std::vector<std::uint8_t> bytes;
-        DecodedPicture picture;
-        if (!ReadWholeFile(path, bytes) ||
-            !DecodePicture(bytes.data(), bytes.size(), picture, budget)) {
+        if (!ReadWholeFile(path, bytes)) {
             return Finish(surface_result::kPictureUnreadable);
         }
+        auto decoded = DecodePicture(bytes.data(), bytes.size(), budget);
+        if (!decoded) {
+            return Finish(surface_result::kPictureUnreadable);
+        }
+        DecodedPicture& picture = decoded.Value();
         Adopt(std::move(picture.pixels), std::move(picture.reservation), picture.width,
               picture.height);
         fileName = path;
@@ -62,17 +65,18 @@ std::int32_t CSurface::LoadPictureBytes(const std::uint8_t* bytes, std::size_t s
                                         std::int32_t depth) {
     ReleaseSurface();
     try {
-        if (bytes != nullptr && size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
+        if (SniffPictureFormat(bytes, size) == PictureFormat::kBmp) {
             CDIBitmap dib;
             dib.SetMemoryBudget(budget);
             if (dib.LoadImageBytes(bytes, size) == 0) {
                 return Finish(LoadFromDIB(dib, 0));
             }
         }
-        DecodedPicture picture;
-        if (!DecodePicture(bytes, size, picture, budget)) {
+        auto decoded = DecodePicture(bytes, size, budget);
+        if (!decoded) {
             return Finish(surface_result::kPictureUnreadable);
         }
+        DecodedPicture& picture = decoded.Value();
         (void)depth;  // every depth gives the same 32-bit surface
         Adopt(std::move(picture.pixels), std::move(picture.reservation), picture.width,
               picture.height);

@@ -39,6 +39,42 @@ TEST(MemoryBudget, ReservationsReleaseWhenTheyEnd) {
     EXPECT_TRUE(unbudgeted.Held());
 }
 
+TEST(MemoryBudget, AReservationGrowsByTheDifferenceAndKeepsItsBudget) {
+    MemoryBudget budget(100);
+    MemoryBudget other(100);
+    {
+        BudgetReservation growing;
+        EXPECT_TRUE(growing.GrowTo(&budget, 30));
+        EXPECT_TRUE(growing.GrowTo(&other, 70));  // the budget it holds from is asked, not `other`
+        EXPECT_EQ(budget.Used(), 70u);
+        EXPECT_EQ(other.Used(), 0u);
+        EXPECT_TRUE(growing.GrowTo(&budget, 50));  // never shrinks
+        EXPECT_EQ(growing.Bytes(), 70u);
+        EXPECT_FALSE(growing.GrowTo(&budget, 101));  // refused: unchanged
+        EXPECT_EQ(growing.Bytes(), 70u);
+        EXPECT_TRUE(growing.Held());
+        EXPECT_EQ(budget.Used(), 70u);
+        EXPECT_TRUE(growing.GrowTo(&budget, 100));
+        EXPECT_EQ(budget.Used(), 100u);
+    }
+    EXPECT_EQ(budget.Used(), 0u);
+    BudgetReservation unbudgeted;
+    EXPECT_TRUE(unbudgeted.GrowTo(nullptr, UINT64_MAX));
+}
+
+TEST(MemoryBudget, ThePeakIsTheMostEverHeldAtOnce) {
+    MemoryBudget budget(100);
+    EXPECT_EQ(budget.Peak(), 0u);
+    {
+        BudgetReservation first(&budget, 40);
+        BudgetReservation second(&budget, 25);
+        BudgetReservation refused(&budget, 36);  // would pass the limit: not a peak
+    }
+    BudgetReservation third(&budget, 50);
+    EXPECT_EQ(budget.Used(), 50u);
+    EXPECT_EQ(budget.Peak(), 65u);
+}
+
 TEST(MemoryBudget, ThreadsNeverTakeMoreThanTheLimit) {
     MemoryBudget budget(1000);
     std::vector<std::thread> threads;
@@ -55,6 +91,7 @@ TEST(MemoryBudget, ThreadsNeverTakeMoreThanTheLimit) {
         thread.join();
     EXPECT_EQ(granted.load(), 1000 / 7);
     EXPECT_EQ(budget.Used(), std::uint64_t(1000 / 7) * 7);
+    EXPECT_EQ(budget.Peak(), std::uint64_t(1000 / 7) * 7);
 }
 
 TEST(MemoryBudget, DefaultLimitIsSettableInMebibytes) {

@@ -145,10 +145,7 @@ TEST_P(DecoderBombTest, IsRefusedWithoutAskingForItsDeclaredPixels) {
 #endif
     const std::vector<std::uint8_t> bytes = GetParam().make();
     ASSERT_LT(bytes.size(), 1024u) << "a bomb is a small file";
-    EXPECT_EXIT(RunCapped([&] {
-                    DecodedPicture picture;
-                    return DecodePicture(bytes.data(), bytes.size(), picture);
-                }),
+    EXPECT_EXIT(RunCapped([&] { return DecodePicture(bytes.data(), bytes.size()).HasValue(); }),
                 ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(RunCapped([&] {
                     CSurface surface;
@@ -235,10 +232,10 @@ TEST_P(TruncationTest, ACutFileFailsAndAWholeOneDecodes) {
     std::vector<std::uint8_t> bytes = t.make();
     const std::size_t whole = bytes.size();
     bytes.resize(t.keep(whole));
-    DecodedPicture picture;
-    EXPECT_EQ(DecodePicture(bytes.data(), bytes.size(), picture), t.decodes)
+    auto decoded = DecodePicture(bytes.data(), bytes.size());
+    EXPECT_EQ(decoded.HasValue(), t.decodes)
         << t.name << ": " << bytes.size() << " of " << whole << " bytes";
-    EXPECT_EQ(picture.pixels.empty(), !t.decodes);
+    EXPECT_EQ(!decoded || decoded->pixels.empty(), !t.decodes);
 }
 
 // 24-bit rows of 5 pixels are 15 bytes and one of padding; the run-length picture is four rows
@@ -275,8 +272,7 @@ TEST(GifFailureTest, AFileWhoseEveryImageFailsIsNoPicture) {
     CDIBitmap dib;
     EXPECT_EQ(dib.LoadImageBytes(gif.data(), gif.size()), dib_result::kNotMade);
     EXPECT_FALSE(dib.IsLoaded());
-    DecodedPicture picture;
-    EXPECT_FALSE(DecodePicture(gif.data(), gif.size(), picture));
+    EXPECT_FALSE(DecodePicture(gif.data(), gif.size()));
     CSurface surface;
     EXPECT_EQ(surface.LoadPictureBytes(gif.data(), gif.size(), 32),
               surface_result::kPictureUnreadable);
@@ -355,8 +351,7 @@ TEST_P(BudgetTest, APictureHoldsItsPixelsFromTheBudgetUntilReleased) {
     }
     EXPECT_EQ(enough.Used(), 0u) << b.name << ": the destructor gives the bytes back";
 
-    DecodedPicture picture;
-    EXPECT_FALSE(DecodePicture(bytes.data(), bytes.size(), picture, &tight)) << b.name;
+    EXPECT_FALSE(DecodePicture(bytes.data(), bytes.size(), &tight)) << b.name;
     EXPECT_EQ(tight.Used(), 0u);
 }
 

@@ -106,15 +106,17 @@ TEST(JpegOrientationTest, EveryOrientationTurnsAndMirrorsAsTheTagAsks) {
         }
     }
     const std::vector<std::uint8_t> plain = testing::MakeJpeg(kW, kH, pixels);
-    DecodedPicture base;
-    ASSERT_TRUE(DecodePicture(plain.data(), plain.size(), base));
+    auto decodedBase = DecodePicture(plain.data(), plain.size());
+    ASSERT_TRUE(decodedBase) << decodedBase.Reason();
+    const DecodedPicture& base = decodedBase.Value();
     const Image stored{base.width, base.height,
                        std::vector<std::uint32_t>(base.pixels.begin(), base.pixels.end())};
     for (int orientation = 1; orientation <= 8; ++orientation) {
         for (bool bigEndian : {false, true}) {
             const auto jpeg = WithOrientation(plain, orientation, bigEndian);
-            DecodedPicture picture;
-            ASSERT_TRUE(DecodePicture(jpeg.data(), jpeg.size(), picture)) << orientation;
+            auto decoded = DecodePicture(jpeg.data(), jpeg.size());
+            ASSERT_TRUE(decoded) << orientation;
+            const DecodedPicture& picture = decoded.Value();
             const Image want = AsTheTagAsks(stored, orientation);
             ASSERT_EQ(picture.width, want.w) << orientation;
             ASSERT_EQ(picture.height, want.h) << orientation;
@@ -125,8 +127,9 @@ TEST(JpegOrientationTest, EveryOrientationTurnsAndMirrorsAsTheTagAsks) {
     // Values outside 1 ... 8 are damage and leave the picture as stored.
     for (int orientation : {0, 9, 0xFFFF}) {
         const auto jpeg = WithOrientation(plain, orientation, false);
-        DecodedPicture picture;
-        ASSERT_TRUE(DecodePicture(jpeg.data(), jpeg.size(), picture));
+        auto decoded = DecodePicture(jpeg.data(), jpeg.size());
+        ASSERT_TRUE(decoded);
+        const DecodedPicture& picture = decoded.Value();
         EXPECT_EQ(picture.width, kW) << orientation;
         EXPECT_TRUE(std::equal(stored.p.begin(), stored.p.end(), picture.pixels.begin()));
     }

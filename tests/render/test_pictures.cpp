@@ -217,7 +217,8 @@ std::vector<std::uint8_t> MakeGif(const GifLayout& layout) {
 namespace velmora::render::testing {
 
 std::vector<std::uint8_t> MakeJpeg(std::int32_t width, std::int32_t height,
-                                   const std::vector<std::uint32_t>& pixels, int quality) {
+                                   const std::vector<std::uint32_t>& pixels, int quality,
+                                   bool arithmetic) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -231,6 +232,7 @@ std::vector<std::uint8_t> MakeJpeg(std::int32_t width, std::int32_t height,
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
+    info.arith_code = arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
     while (info.next_scanline < info.image_height) {

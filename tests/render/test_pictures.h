@@ -57,9 +57,11 @@ std::vector<std::uint8_t> EncodeLzw(const std::vector<std::uint8_t>& indices,
 
 namespace velmora::render::testing {
 
-// A baseline JFIF JPEG of 0x00RRGGBB pixels (top row first), through libjpeg-turbo.
+// A baseline JFIF JPEG of 0x00RRGGBB pixels (top row first), through libjpeg-turbo; with
+// `arithmetic` its data are arithmetic-coded instead of Huffman-coded.
 std::vector<std::uint8_t> MakeJpeg(std::int32_t width, std::int32_t height,
-                                   const std::vector<std::uint32_t>& pixels, int quality = 95);
+                                   const std::vector<std::uint32_t>& pixels, int quality = 95,
+                                   bool arithmetic = false);
 // A PNG of 0xAARRGGBB pixels, through libpng.
 std::vector<std::uint8_t> MakePng(std::int32_t width, std::int32_t height,
                                   const std::vector<std::uint32_t>& pixels);
