@@ -62,16 +62,15 @@ size_t NextNumber(std::string_view line, size_t previous) {
     return comma == npos ? npos : comma + 1;
 }
 
-}  // namespace
-
-size_t FindKeyCommand(std::string_view line, KeyCommand command, bool loopingAndPlaying) {
+// FindKeyCommand with the line's first comma already found (npos when it has none).
+size_t FindWithComma(std::string_view line, KeyCommand command, bool loopingAndPlaying,
+                     size_t firstComma) {
     const MatchRule& rule = RuleOf(command);
     size_t from = 0;
     if (rule.where == Where::AfterFirstComma) {
-        size_t comma = line.find(',');
-        if (comma == npos)
+        if (firstComma == npos)
             return npos;
-        from = comma + 1;
+        from = firstComma + 1;
     }
     size_t at = line.find(rule.keyword, from);
     if (at == npos || !rule.needsComma || CommaBefore(line, at))
@@ -86,34 +85,38 @@ size_t FindKeyCommand(std::string_view line, KeyCommand command, bool loopingAnd
     return npos;
 }
 
-bool ReadKeyReals(std::string_view line, KeyCommand command, double* out, int count) {
-    size_t at = FindKeyCommand(line, command);
-    if (at == npos)
-        return false;
+}  // namespace
+
+size_t FindKeyCommand(std::string_view line, KeyCommand command, bool loopingAndPlaying) {
+    return FindWithComma(line, command, loopingAndPlaying, line.find(','));
+}
+
+KeyLineMatches MatchKeyLine(std::string_view line) {
+    const size_t firstComma = line.find(',');
+    KeyLineMatches matches;
+    for (size_t c = 0; c < matches.at.size(); ++c)
+        matches.at[c] = FindWithComma(line, static_cast<KeyCommand>(c), false, firstComma);
+    matches.playRelaxed = FindWithComma(line, KeyCommand::Play, true, firstComma);
+    return matches;
+}
+
+void ReadKeyRealsAt(std::string_view line, KeyCommand command, size_t at, double* out, int count) {
     size_t number = at + RuleOf(command).offset;
     for (int k = 0; k < count; ++k) {
         out[k] = number == npos ? 0.0 : base::AtoF(From(line, number));
         number = NextNumber(line, number);
     }
-    return true;
 }
 
-bool ReadKeyInts(std::string_view line, KeyCommand command, int32_t* out, int count) {
-    size_t at = FindKeyCommand(line, command);
-    if (at == npos)
-        return false;
+void ReadKeyIntsAt(std::string_view line, KeyCommand command, size_t at, int32_t* out, int count) {
     size_t number = at + RuleOf(command).offset;
     for (int k = 0; k < count; ++k) {
         out[k] = number == npos ? 0 : base::AtoI(From(line, number));
         number = NextNumber(line, number);
     }
-    return true;
 }
 
-bool ReadEffect1(std::string_view line, Effect1Values& out) {
-    size_t at = FindKeyCommand(line, KeyCommand::Effect1);
-    if (at == npos)
-        return false;
+void ReadEffect1At(std::string_view line, size_t at, Effect1Values& out) {
     std::string_view tail = line.substr(at);
     if (size_t type = tail.find("EType"); type != npos) {
         out.hasType = true;
@@ -123,6 +126,29 @@ bool ReadEffect1(std::string_view line, Effect1Values& out) {
         out.hasTime = true;
         out.time = base::AtoI(From(tail, time + 5));
     }
+}
+
+bool ReadKeyReals(std::string_view line, KeyCommand command, double* out, int count) {
+    size_t at = FindKeyCommand(line, command);
+    if (at == npos)
+        return false;
+    ReadKeyRealsAt(line, command, at, out, count);
+    return true;
+}
+
+bool ReadKeyInts(std::string_view line, KeyCommand command, int32_t* out, int count) {
+    size_t at = FindKeyCommand(line, command);
+    if (at == npos)
+        return false;
+    ReadKeyIntsAt(line, command, at, out, count);
+    return true;
+}
+
+bool ReadEffect1(std::string_view line, Effect1Values& out) {
+    size_t at = FindKeyCommand(line, KeyCommand::Effect1);
+    if (at == npos)
+        return false;
+    ReadEffect1At(line, at, out);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -94,5 +95,17 @@ struct Effect1Values {
     int32_t time = 0;
 };
 bool ReadEffect1(std::string_view line, Effect1Values& out);
+
+// Where FindKeyCommand finds every command in `line`, Play's also with the relaxation, in one
+// reading of the line.
+struct KeyLineMatches {
+    std::array<size_t, kKeyCommandCount> at;
+    size_t playRelaxed;
+};
+KeyLineMatches MatchKeyLine(std::string_view line);
+// The readers above for a command already found at `at`.
+void ReadKeyRealsAt(std::string_view line, KeyCommand command, size_t at, double* out, int count);
+void ReadKeyIntsAt(std::string_view line, KeyCommand command, size_t at, int32_t* out, int count);
+void ReadEffect1At(std::string_view line, size_t at, Effect1Values& out);
 
 }  // namespace velmora::scene

@@ -14,25 +14,11 @@ namespace {
 constexpr std::string_view kCrLf = "\r\n";
 constexpr size_t npos = std::string_view::npos;
 
-// The flags of a typed key: one per KeyCommand, then those below. A target command's own flag
-// is set only when its keyword is found elsewhere than the current command's; found at the same
-// place, it shares the current command's numbers and sets its shared flag instead.
+// The flags of a typed key: one per KeyCommand, then these.
 constexpr int kPlayRelaxedFlag = kKeyCommandCount;  // Play while looping and playing
 constexpr int kEffectTypeFlag = kKeyCommandCount + 1;
 constexpr int kEffectTimeFlag = kKeyCommandCount + 2;
-constexpr int kFirstSharedFlag = kKeyCommandCount + 3;
-
-struct TargetOf {
-    KeyCommand target;
-    KeyCommand current;
-};
-constexpr TargetOf kTargets[] = {
-    {KeyCommand::MftionTarget, KeyCommand::Mftion},
-    {KeyCommand::OpacityTarget, KeyCommand::Opacity},
-    {KeyCommand::VolumeTarget, KeyCommand::Volume},
-    {KeyCommand::BalanceTarget, KeyCommand::Balance},
-};
-constexpr int kFlagCount = kFirstSharedFlag + static_cast<int>(std::size(kTargets));
+constexpr int kFlagCount = kKeyCommandCount + 3;
 static_assert(kFlagCount <= 32);
 
 constexpr uint32_t Bit(int flag) {
@@ -42,13 +28,23 @@ constexpr int FlagOf(KeyCommand command) {
     return static_cast<int>(command);
 }
 
-// The index of `command` in kTargets, -1 when it is no target command.
-constexpr int TargetIndex(KeyCommand command) {
-    for (size_t k = 0; k < std::size(kTargets); ++k) {
-        if (kTargets[k].target == command)
-            return static_cast<int>(k);
+// The command whose numbers answer for `command`. A target command counts only where a comma
+// precedes the first match of its keyword; the current command, searched from the line's first
+// comma on, then finds that same match. So a line holding the target holds the current command
+// at the same place, and the key keeps their numbers once.
+constexpr KeyCommand NumbersHolder(KeyCommand command) {
+    switch (command) {
+        case KeyCommand::MftionTarget:
+            return KeyCommand::Mftion;
+        case KeyCommand::OpacityTarget:
+            return KeyCommand::Opacity;
+        case KeyCommand::VolumeTarget:
+            return KeyCommand::Volume;
+        case KeyCommand::BalanceTarget:
+            return KeyCommand::Balance;
+        default:
+            return command;
     }
-    return -1;
 }
 
 constexpr int WordsOf(int flag) {
@@ -57,6 +53,8 @@ constexpr int WordsOf(int flag) {
     if (flag >= kKeyCommandCount)
         return 0;
     const auto command = static_cast<KeyCommand>(flag);
+    if (NumbersHolder(command) != command)
+        return 0;
     const int perNumber = KeyNumbersOf(command) == KeyNumbers::Reals  ? 2
                           : KeyNumbersOf(command) == KeyNumbers::Ints ? 1
                                                                       : 0;
@@ -174,39 +172,33 @@ void KeyTable::AddLine(std::string_view line) {
         return;
     TypedKey key;
     key.firstWord = static_cast<uint32_t>(words_.size());
-    std::array<size_t, kKeyCommandCount> found;
-    for (int flag = 0; flag < kKeyCommandCount; ++flag)
-        found[static_cast<size_t>(flag)] = FindKeyCommand(line, static_cast<KeyCommand>(flag));
+    const KeyLineMatches found = MatchKeyLine(line);
     // Every command's numbers in the order of the flags.
     for (int flag = 0; flag < kKeyCommandCount; ++flag) {
         const auto command = static_cast<KeyCommand>(flag);
-        const size_t at = found[static_cast<size_t>(flag)];
+        const size_t at = found.at[static_cast<size_t>(flag)];
         if (at == npos)
             continue;
-        if (const int target = TargetIndex(command); target >= 0) {
-            const KeyCommand current = kTargets[static_cast<size_t>(target)].current;
-            if (found[static_cast<size_t>(FlagOf(current))] == at) {
-                key.flags |= Bit(kFirstSharedFlag + target);
-                continue;
-            }
-        }
         key.flags |= Bit(flag);
+        if (NumbersHolder(command) != command)
+            continue;
         const int count = KeyArgumentCount(command);
         if (KeyNumbersOf(command) == KeyNumbers::Reals) {
             double values[4];
-            ReadKeyReals(line, command, values, count);
+            ReadKeyRealsAt(line, command, at, values, count);
             AppendReals(words_, values, count);
         } else if (KeyNumbersOf(command) == KeyNumbers::Ints) {
             int32_t values[4];
-            ReadKeyInts(line, command, values, count);
+            ReadKeyIntsAt(line, command, at, values, count);
             for (int k = 0; k < count; ++k)
                 AppendInt(words_, values[k]);
         }
     }
-    if (FindKeyCommand(line, KeyCommand::Play, true) != npos)
+    if (found.playRelaxed != npos)
         key.flags |= Bit(kPlayRelaxedFlag);
-    Effect1Values effect;
-    if (scene::ReadEffect1(line, effect)) {
+    if (const size_t at = found.at[static_cast<size_t>(FlagOf(KeyCommand::Effect1))]; at != npos) {
+        Effect1Values effect;
+        ReadEffect1At(line, at, effect);
         effectLines_.push_back(static_cast<int32_t>(keys_.size()));
         if (effect.hasType) {
             key.flags |= Bit(kEffectTypeFlag);
@@ -245,24 +237,17 @@ int32_t KeyTable::LastEffectLineUpTo(int32_t index) const {
 
 bool KeyTable::Has(int32_t index, KeyCommand command, bool loopingAndPlaying) const {
     const uint32_t flags = keys_[static_cast<size_t>(index)].flags;
-    if (command == KeyCommand::Play && loopingAndPlaying)
-        return (flags & Bit(kPlayRelaxedFlag)) != 0;
-    const int target = TargetIndex(command);
-    const uint32_t mask = Bit(FlagOf(command)) | (target >= 0 ? Bit(kFirstSharedFlag + target) : 0);
-    return (flags & mask) != 0;
+    const int flag =
+        command == KeyCommand::Play && loopingAndPlaying ? kPlayRelaxedFlag : FlagOf(command);
+    return (flags & Bit(flag)) != 0;
 }
 
 // The first word of the command's numbers in line `index`, or null when the line lacks it.
 const uint32_t* KeyTable::NumbersOf(int32_t index, KeyCommand command) const {
     const TypedKey& key = keys_[static_cast<size_t>(index)];
-    int flag = FlagOf(command);
-    if ((key.flags & Bit(flag)) == 0) {
-        const int target = TargetIndex(command);
-        if (target < 0 || (key.flags & Bit(kFirstSharedFlag + target)) == 0)
-            return nullptr;
-        flag = FlagOf(kTargets[static_cast<size_t>(target)].current);
-    }
-    return words_.data() + key.firstWord + WordsBefore(key.flags, flag);
+    if ((key.flags & Bit(FlagOf(command))) == 0)
+        return nullptr;
+    return words_.data() + key.firstWord + WordsBefore(key.flags, FlagOf(NumbersHolder(command)));
 }
 
 bool KeyTable::ReadReals(int32_t index, KeyCommand command, std::span<double> out) const {
