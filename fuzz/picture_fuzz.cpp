@@ -33,12 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const r::PictureCodec& codec : r::PictureCodecs()) {
         auto opened = codec.open(bytes.data(), bytes.size(), &budget);
         if (!opened) {
-            if (opened.Reason().empty()) {
+            if (opened.error().empty()) {
                 velmora::fuzz::CheckFailed("a refused picture says why");
             }
             continue;
         }
-        r::PictureReader& reader = *opened.Value();
+        r::PictureReader& reader = *opened.value();
         const int32_t frames = reader.FrameCount() < 4 ? reader.FrameCount() : 4;
         for (int32_t i = 0; i < frames; ++i) {
             auto frame = reader.Frame(i);

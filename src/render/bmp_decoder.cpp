@@ -188,10 +188,10 @@ bool DecodeRle(const std::uint8_t* data, std::size_t available, const Layout& l,
 }
 
 // What the header, the masks and the colour table allow, checked before any pixel is decoded.
-base::ValueOrReason<Layout> ReadLayout(const std::uint8_t* bytes, std::size_t size) {
+base::Expected<Layout> ReadLayout(const std::uint8_t* bytes, std::size_t size) {
     auto file = ReadBmpFileHeader(bytes, size);
     if (!file) {
-        return base::Refusal{file.Reason()};
+        return base::Unexpected{file.error()};
     }
     const DibHeader& d = file->dib;
     Layout l;
@@ -203,31 +203,31 @@ base::ValueOrReason<Layout> ReadLayout(const std::uint8_t* bytes, std::size_t si
     std::uint32_t coloursUsed = d.coloursUsed;
     const std::uint32_t entrySize = d.colourEntrySize;
     if (d.planes != 1) {
-        return base::Refusal{"the BMP's plane count is " + std::to_string(d.planes) + ", not 1"};
+        return base::Unexpected{"the BMP's plane count is " + std::to_string(d.planes) + ", not 1"};
     }
     if (l.width <= 0 || l.height <= 0) {
-        return base::Refusal{"the BMP has no pixels (" + std::to_string(l.width) + " x " +
-                             std::to_string(l.height) + ")"};
+        return base::Unexpected{"the BMP has no pixels (" + std::to_string(l.width) + " x " +
+                                std::to_string(l.height) + ")"};
     }
     if (l.width * l.height > CSurface::kMaxSurfacePixels) {
-        return base::Refusal{"the BMP's size is beyond any surface"};
+        return base::Unexpected{"the BMP's size is beyond any surface"};
     }
     const std::uint8_t* h = bytes + kBmpFileHeaderSize;
     std::size_t tableAt = kBmpFileHeaderSize + d.headerSize;
     if (l.compression == kJpeg || l.compression == kPng) {
         if (file->pixelOffset >= size) {
-            return base::Refusal{"the BMP's embedded picture lies outside the file"};
+            return base::Unexpected{"the BMP's embedded picture lies outside the file"};
         }
         l.pixelsAt = file->pixelOffset;
         return l;
     }
     if (l.compression == kBitFields || l.compression == kAlphaBitFields) {
         if (l.bitCount != 16 && l.bitCount != 32) {
-            return base::Refusal{"the BMP's colour masks need 16 or 32 bits per pixel"};
+            return base::Unexpected{"the BMP's colour masks need 16 or 32 bits per pixel"};
         }
         // Masks follow a 40-byte header and sit inside the longer ones.
         if (tableAt + 12 > size && d.headerSize < 52) {
-            return base::Refusal{"the BMP's colour masks are cut short"};
+            return base::Unexpected{"the BMP's colour masks are cut short"};
         }
         const std::uint8_t* m = d.headerSize >= 52 ? h + 40 : bytes + tableAt;
         l.masks[0] = ReadLe32(m);
@@ -238,20 +238,20 @@ base::ValueOrReason<Layout> ReadLayout(const std::uint8_t* bytes, std::size_t si
         }
         for (const std::uint32_t mask : l.masks) {
             if (!Channel(mask).Contiguous() || (l.bitCount == 16 && mask > 0xFFFF)) {
-                return base::Refusal{"the BMP's colour masks are not runs of bits"};
+                return base::Unexpected{"the BMP's colour masks are not runs of bits"};
             }
         }
         if ((l.masks[0] & l.masks[1]) || (l.masks[1] & l.masks[2]) || (l.masks[0] & l.masks[2])) {
-            return base::Refusal{"the BMP's colour masks overlap"};
+            return base::Unexpected{"the BMP's colour masks overlap"};
         }
     } else if (l.compression == kRle8 || l.compression == kRle4) {
         if (l.topDown || l.bitCount != (l.compression == kRle8 ? 8u : 4u)) {
-            return base::Refusal{"the BMP's run-length data need bottom-up rows of " +
-                                 std::string(l.compression == kRle8 ? "8" : "4") + " bits"};
+            return base::Unexpected{"the BMP's run-length data need bottom-up rows of " +
+                                    std::string(l.compression == kRle8 ? "8" : "4") + " bits"};
         }
     } else if (l.compression != kRgb) {
-        return base::Refusal{"the BMP's compression " + std::to_string(l.compression) +
-                             " is not known"};
+        return base::Unexpected{"the BMP's compression " + std::to_string(l.compression) +
+                                " is not known"};
     } else if (l.bitCount == 16) {
         l.masks[0] = 0x7C00;
         l.masks[1] = 0x03E0;
@@ -270,7 +270,7 @@ base::ValueOrReason<Layout> ReadLayout(const std::uint8_t* bytes, std::size_t si
                 coloursUsed = 1u << l.bitCount;
             }
             if (!ReadColours(bytes, size, tableAt, coloursUsed, entrySize, l)) {
-                return base::Refusal{"the BMP's colour table is cut short"};
+                return base::Unexpected{"the BMP's colour table is cut short"};
             }
             break;
         case 16:
@@ -278,8 +278,8 @@ base::ValueOrReason<Layout> ReadLayout(const std::uint8_t* bytes, std::size_t si
         case 32:
             break;
         default:
-            return base::Refusal{"the BMP's " + std::to_string(l.bitCount) +
-                                 " bits per pixel are not known"};
+            return base::Unexpected{"the BMP's " + std::to_string(l.bitCount) +
+                                    " bits per pixel are not known"};
     }
     // The file's pixel offset decides; a missing or impossible one means "after the table".
     l.pixelsAt = tableAt + static_cast<std::size_t>(l.bitCount <= 8 ? coloursUsed : 0) * entrySize;
@@ -287,7 +287,7 @@ base::ValueOrReason<Layout> ReadLayout(const std::uint8_t* bytes, std::size_t si
         l.pixelsAt = file->pixelOffset;
     }
     if (l.pixelsAt >= size) {
-        return base::Refusal{"the BMP has no pixel data"};
+        return base::Unexpected{"the BMP has no pixel data"};
     }
     if (l.compression == kRgb || l.compression == kBitFields || l.compression == kAlphaBitFields) {
         // Every row must be there before any pixel is allocated; only the last row's padding
@@ -296,7 +296,7 @@ base::ValueOrReason<Layout> ReadLayout(const std::uint8_t* bytes, std::size_t si
             ((static_cast<std::uint64_t>(l.width) * l.bitCount + 31) / 32) * 4;
         const std::uint64_t lastRow = (static_cast<std::uint64_t>(l.width) * l.bitCount + 7) / 8;
         if (stride * static_cast<std::uint64_t>(l.height - 1) + lastRow > size - l.pixelsAt) {
-            return base::Refusal{"the BMP's pixel rows are cut short"};
+            return base::Unexpected{"the BMP's pixel rows are cut short"};
         }
     }
     return l;
@@ -311,29 +311,29 @@ PictureResult DecodeLayout(const std::uint8_t* bytes, std::size_t size, const La
         if (l.compression == kJpeg || l.compression == kPng) {
             auto inner = (l.compression == kJpeg ? OpenJpeg : OpenPng)(data, available, budget);
             if (!inner) {
-                return base::Refusal{"the BMP's embedded picture: " + inner.Reason()};
+                return base::Unexpected{"the BMP's embedded picture: " + inner.error()};
             }
-            auto frame = inner.Value()->Frame(0);
+            auto frame = inner.value()->Frame(0);
             if (frame && (frame->width != l.width || frame->height != l.height)) {
-                return base::Refusal{"the BMP's embedded picture is not of the BMP's size"};
+                return base::Unexpected{"the BMP's embedded picture is not of the BMP's size"};
             }
             return frame;
         }
         if (l.compression == kRle8 || l.compression == kRle4) {
             if (!DecodeRle(data, available, l, budget, picture)) {
-                return base::Refusal{picture.reservation.Held()
-                                         ? "the BMP's run-length data stop before the last row"
-                                         : "the memory budget refuses the BMP's pixels"};
+                return base::Unexpected{picture.reservation.Held()
+                                            ? "the BMP's run-length data stop before the last row"
+                                            : "the memory budget refuses the BMP's pixels"};
             }
         } else {
             if (!ReservePicturePixels(picture, l.width, l.height, budget)) {
-                return base::Refusal{"the memory budget refuses the BMP's pixels"};
+                return base::Unexpected{"the memory budget refuses the BMP's pixels"};
             }
             picture.pixels.resize(static_cast<std::size_t>(l.width * l.height));
             DecodeRows(data, l, picture);
         }
     } catch (const std::bad_alloc&) {
-        return base::Refusal{"the BMP is too large for the memory left"};
+        return base::Unexpected{"the BMP is too large for the memory left"};
     }
     picture.width = static_cast<std::int32_t>(l.width);
     picture.height = static_cast<std::int32_t>(l.height);
@@ -349,7 +349,7 @@ class BmpPictureReader final : public PictureReader {
     std::int32_t FrameCount() const override { return 1; }
     PictureResult Frame(std::int32_t index) override {
         if (index != 0) {
-            return base::Refusal{"a still picture has only frame 0"};
+            return base::Unexpected{"a still picture has only frame 0"};
         }
         return DecodeLayout(bytes_, size_, layout_, budget_);
     }
@@ -366,10 +366,10 @@ class BmpPictureReader final : public PictureReader {
 OpenedPicture OpenBmp(const std::uint8_t* bytes, std::size_t size, base::MemoryBudget* budget) {
     auto layout = ReadLayout(bytes, size);
     if (!layout) {
-        return base::Refusal{layout.Reason()};
+        return base::Unexpected{layout.error()};
     }
     return std::unique_ptr<PictureReader>(
-        std::make_unique<BmpPictureReader>(bytes, size, budget, layout.Value()));
+        std::make_unique<BmpPictureReader>(bytes, size, budget, layout.value()));
 }
 
 }  // namespace velmora::render

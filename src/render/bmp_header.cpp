@@ -4,14 +4,14 @@
 
 namespace velmora::render {
 
-base::ValueOrReason<DibHeader> ReadDibHeader(const std::uint8_t* bytes, std::size_t size) {
+base::Expected<DibHeader> ReadDibHeader(const std::uint8_t* bytes, std::size_t size) {
     if (bytes == nullptr || size < 4) {
-        return base::Refusal{"the bitmap header is cut short"};
+        return base::Unexpected{"the bitmap header is cut short"};
     }
     DibHeader h;
     h.headerSize = ReadLe32(bytes);
     if (h.headerSize > size) {
-        return base::Refusal{"the bitmap header is cut short"};
+        return base::Unexpected{"the bitmap header is cut short"};
     }
     if (h.headerSize == 12) {
         h.width = ReadLe16(bytes + 4);
@@ -22,8 +22,8 @@ base::ValueOrReason<DibHeader> ReadDibHeader(const std::uint8_t* bytes, std::siz
         return h;
     }
     if (h.headerSize < 16) {
-        return base::Refusal{"the bitmap header's length " + std::to_string(h.headerSize) +
-                             " is not one of the format's"};
+        return base::Unexpected{"the bitmap header's length " + std::to_string(h.headerSize) +
+                                " is not one of the format's"};
     }
     h.width = static_cast<std::int32_t>(ReadLe32(bytes + 4));
     const auto height = static_cast<std::int32_t>(ReadLe32(bytes + 8));
@@ -36,18 +36,18 @@ base::ValueOrReason<DibHeader> ReadDibHeader(const std::uint8_t* bytes, std::siz
     return h;
 }
 
-base::ValueOrReason<BmpFileHeader> ReadBmpFileHeader(const std::uint8_t* bytes, std::size_t size) {
+base::Expected<BmpFileHeader> ReadBmpFileHeader(const std::uint8_t* bytes, std::size_t size) {
     if (bytes == nullptr || size < 2 || bytes[0] != 'B' || bytes[1] != 'M') {
-        return base::Refusal{"not a BMP"};
+        return base::Unexpected{"not a BMP"};
     }
     if (size < kBmpFileHeaderSize + 12) {
-        return base::Refusal{"the BMP is cut short in its header"};
+        return base::Unexpected{"the BMP is cut short in its header"};
     }
     auto dib = ReadDibHeader(bytes + kBmpFileHeaderSize, size - kBmpFileHeaderSize);
     if (!dib) {
-        return base::Refusal{dib.Reason()};
+        return base::Unexpected{dib.error()};
     }
-    return BmpFileHeader{ReadLe32(bytes + 10), dib.Value()};
+    return BmpFileHeader{ReadLe32(bytes + 10), dib.value()};
 }
 
 }  // namespace velmora::render

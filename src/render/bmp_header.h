@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/value_or_reason.h"
+#include "base/expected.h"
 
 namespace velmora::render {
 
@@ -45,13 +45,13 @@ struct DibHeader {
 
 // `bytes` starts at the header: a packed bitmap, or a BMP file after its file header. Refused
 // when the header's length is unknown or runs past the bytes.
-base::ValueOrReason<DibHeader> ReadDibHeader(const std::uint8_t* bytes, std::size_t size);
+base::Expected<DibHeader> ReadDibHeader(const std::uint8_t* bytes, std::size_t size);
 
 // A BMP file: the file header's pixel offset and the bitmap header after it.
 struct BmpFileHeader {
     std::uint32_t pixelOffset = 0;  // from the start of the file; writers get it wrong at times
     DibHeader dib;
 };
-base::ValueOrReason<BmpFileHeader> ReadBmpFileHeader(const std::uint8_t* bytes, std::size_t size);
+base::Expected<BmpFileHeader> ReadBmpFileHeader(const std::uint8_t* bytes, std::size_t size);
 
 }  // namespace velmora::render

@@ -350,7 +350,7 @@ std::int32_t CDIBitmap::ParsePackedDIB(const std::uint8_t* bytes, std::size_t si
     if (!read) {
         return dib_result::kNotMade;
     }
-    const DibHeader& dib = read.Value();
+    const DibHeader& dib = read.value();
     if (dib.compression != bmp_compression::kRgb) {
         return dib_result::kCompressed;
     }

@@ -260,11 +260,10 @@ bool Decompress(jpeg_decompress_struct& info, ErrorManager& errors, const std::u
 }
 
 // One pass of the library over the bytes: the header alone, or the whole picture.
-base::ValueOrReason<JpegHeader> RunJpeg(const std::uint8_t* bytes, std::size_t size,
-                                        bool headerOnly, base::MemoryBudget* budget,
-                                        DecodedPicture& picture) {
+base::Expected<JpegHeader> RunJpeg(const std::uint8_t* bytes, std::size_t size, bool headerOnly,
+                                   base::MemoryBudget* budget, DecodedPicture& picture) {
     if (bytes == nullptr || size == 0) {
-        return base::Refusal{"the JPEG is empty"};
+        return base::Unexpected{"the JPEG is empty"};
     }
     jpeg_decompress_struct info{};
     ErrorManager errors{};
@@ -285,9 +284,9 @@ base::ValueOrReason<JpegHeader> RunJpeg(const std::uint8_t* bytes, std::size_t s
     }
     jpeg_destroy_decompress(&info);
     if (!ok) {
-        return base::Refusal{reason != nullptr
-                                 ? std::string(reason)
-                                 : "the JPEG is damaged: " + std::string(errors.message)};
+        return base::Unexpected{reason != nullptr
+                                    ? std::string(reason)
+                                    : "the JPEG is damaged: " + std::string(errors.message)};
     }
     return header;
 }
@@ -296,14 +295,14 @@ PictureResult DecodeJpeg(const std::uint8_t* bytes, std::size_t size, base::Memo
     DecodedPicture picture;
     auto header = RunJpeg(bytes, size, false, budget, picture);
     if (!header) {
-        return base::Refusal{header.Reason()};
+        return base::Unexpected{header.error()};
     }
     try {
         if (!ApplyOrientation(picture, header->orientation, budget)) {
-            return base::Refusal{"the memory budget refuses the turned JPEG"};
+            return base::Unexpected{"the memory budget refuses the turned JPEG"};
         }
     } catch (const std::bad_alloc&) {
-        return base::Refusal{"the turned JPEG is too large for the memory left"};
+        return base::Unexpected{"the turned JPEG is too large for the memory left"};
     }
     return picture;
 }
@@ -314,7 +313,7 @@ OpenedPicture OpenJpeg(const std::uint8_t* bytes, std::size_t size, base::Memory
     DecodedPicture none;
     auto header = RunJpeg(bytes, size, true, nullptr, none);
     if (!header) {
-        return base::Refusal{header.Reason()};
+        return base::Unexpected{header.error()};
     }
     return OpenStill(PictureFormat::kJpeg, bytes, size, budget, DecodeJpeg);
 }

@@ -43,7 +43,7 @@ class StillPictureReader final : public PictureReader {
     std::int32_t FrameCount() const override { return 1; }
     PictureResult Frame(std::int32_t index) override {
         if (index != 0) {
-            return base::Refusal{"a still picture has only frame 0"};
+            return base::Unexpected{"a still picture has only frame 0"};
         }
         return decode_(bytes_, size_, budget_);
     }
@@ -74,13 +74,13 @@ class GifPictureReader final : public PictureReader {
 
     PictureResult Frame(std::int32_t index) override {
         if (index < 0 || index >= frameCount_) {
-            return base::Refusal{"the GIF has no frame " + std::to_string(index)};
+            return base::Unexpected{"the GIF has no frame " + std::to_string(index)};
         }
         try {
             return DecodeFrame(index);
         } catch (const std::bad_alloc&) {
             decoded_ = -1;
-            return base::Refusal{"the GIF frame is too large for the memory left"};
+            return base::Unexpected{"the GIF frame is too large for the memory left"};
         }
     }
 
@@ -99,7 +99,7 @@ class GifPictureReader final : public PictureReader {
         }
         DecodedPicture picture;
         if (!ReservePicturePixels(picture, width_, height_, budget_)) {
-            return base::Refusal{"the memory budget refuses the GIF frame"};
+            return base::Unexpected{"the memory budget refuses the GIF frame"};
         }
         std::uint32_t colours[256];
         for (std::size_t i = 0; i < 256; ++i) {
@@ -186,24 +186,24 @@ OpenedPicture OpenStill(PictureFormat format, const std::uint8_t* bytes, std::si
 
 OpenedPicture OpenGif(const std::uint8_t* bytes, std::size_t size, base::MemoryBudget* budget) {
     if (bytes == nullptr || !SniffGif(bytes, size)) {
-        return base::Refusal{"not a GIF"};
+        return base::Unexpected{"not a GIF"};
     }
     CGifDecoder decoder;
     std::int32_t count = 0;
     decoder.DecodeGIF(bytes, size, nullptr, 0, kMostGifFrames, count, nullptr);
     if (count <= 0) {
-        return base::Refusal{"the GIF has no image"};
+        return base::Unexpected{"the GIF has no image"};
     }
     if (decoder.DecodedImages() == 0) {
-        return base::Refusal{"the GIF's first image is damaged"};
+        return base::Unexpected{"the GIF's first image is damaged"};
     }
     if (!decoder.FrameReachable()) {
-        return base::Refusal{"the GIF claims more pixels than its data can hold"};
+        return base::Unexpected{"the GIF claims more pixels than its data can hold"};
     }
     const std::int64_t pixels =
         static_cast<std::int64_t>(decoder.FrameWidth()) * decoder.FrameHeight();
     if (pixels <= 0 || pixels > CSurface::kMaxSurfacePixels) {
-        return base::Refusal{"the GIF's size is beyond any surface"};
+        return base::Unexpected{"the GIF's size is beyond any surface"};
     }
     return std::unique_ptr<PictureReader>(
         std::make_unique<GifPictureReader>(bytes, size, budget, count, decoder));
@@ -211,23 +211,23 @@ OpenedPicture OpenGif(const std::uint8_t* bytes, std::size_t size, base::MemoryB
 
 OpenedPicture OpenPicture(const std::uint8_t* bytes, std::size_t size, base::MemoryBudget* budget) {
     if (bytes == nullptr || size == 0) {
-        return base::Refusal{"no picture data"};
+        return base::Unexpected{"no picture data"};
     }
     for (const PictureCodec& codec : kCodecs) {
         if (codec.sniff(bytes, size)) {
             return codec.open(bytes, size, budget);
         }
     }
-    return base::Refusal{"not a picture of a known format (BMP, JPEG, PNG or GIF)"};
+    return base::Unexpected{"not a picture of a known format (BMP, JPEG, PNG or GIF)"};
 }
 
 PictureResult DecodePicture(const std::uint8_t* bytes, std::size_t size,
                             base::MemoryBudget* budget) {
     auto opened = OpenPicture(bytes, size, budget);
     if (!opened) {
-        return base::Refusal{opened.Reason()};
+        return base::Unexpected{opened.error()};
     }
-    return opened.Value()->Frame(0);
+    return opened.value()->Frame(0);
 }
 
 }  // namespace velmora::render

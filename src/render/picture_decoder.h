@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "base/expected.h"
 #include "base/memory_budget.h"
-#include "base/value_or_reason.h"
 #include "render/pixel_store.h"
 
 namespace velmora::render {
@@ -24,7 +24,7 @@ struct DecodedPicture {
     PixelStore pixels;
     base::BudgetReservation reservation;  // the pixels' bytes, held from the budget given
 };
-using PictureResult = base::ValueOrReason<DecodedPicture>;
+using PictureResult = base::Expected<DecodedPicture>;
 
 // An opened picture: its header has been read and found possible, its frames decode on request.
 // It reads the bytes it was opened from, which must outlive it. Every frame has the size of the
@@ -43,7 +43,7 @@ class PictureReader {
     // Frames of an animation build on the ones before, so asking for them in order is cheapest.
     virtual PictureResult Frame(std::int32_t index) = 0;
 };
-using OpenedPicture = base::ValueOrReason<std::unique_ptr<PictureReader>>;
+using OpenedPicture = base::Expected<std::unique_ptr<PictureReader>>;
 
 // One format: how its bytes are told and how they are opened. PNG transparency is composited
 // over black (surfaces are opaque); a JPEG is turned and mirrored as its Exif orientation asks,

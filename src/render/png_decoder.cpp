@@ -148,18 +148,18 @@ VELMORA_VECTOR_CLONES void CompositeOverBlack(std::uint32_t* __restrict p, std::
 PictureResult RunPng(const std::uint8_t* bytes, std::size_t size, bool headerOnly,
                      base::MemoryBudget* budget) {
     if (bytes == nullptr || size < 8 || png_sig_cmp(bytes, 0, 8) != 0) {
-        return base::Refusal{"not a PNG"};
+        return base::Unexpected{"not a PNG"};
     }
     PngError error;
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, FailOnError, IgnoreWarning);
     if (png == nullptr) {
-        return base::Refusal{"the PNG reader cannot be made"};
+        return base::Unexpected{"the PNG reader cannot be made"};
     }
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        return base::Refusal{"the PNG reader cannot be made"};
+        return base::Unexpected{"the PNG reader cannot be made"};
     }
     MemoryReader reader{bytes, size, 0};
     png_set_read_fn(png, &reader, ReadFromMemory);
@@ -177,9 +177,9 @@ PictureResult RunPng(const std::uint8_t* bytes, std::size_t size, bool headerOnl
     }
     png_destroy_read_struct(&png, &info, nullptr);
     if (!ok) {
-        return base::Refusal{reason != nullptr
-                                 ? std::string(reason)
-                                 : "the PNG is damaged: " + std::string(error.message)};
+        return base::Unexpected{reason != nullptr
+                                    ? std::string(reason)
+                                    : "the PNG is damaged: " + std::string(error.message)};
     }
     CompositeOverBlack(picture.pixels.data(), static_cast<std::int64_t>(picture.pixels.size()));
     return picture;
@@ -194,7 +194,7 @@ PictureResult DecodePng(const std::uint8_t* bytes, std::size_t size, base::Memor
 OpenedPicture OpenPng(const std::uint8_t* bytes, std::size_t size, base::MemoryBudget* budget) {
     auto header = RunPng(bytes, size, true, nullptr);
     if (!header) {
-        return base::Refusal{header.Reason()};
+        return base::Unexpected{header.error()};
     }
     return OpenStill(PictureFormat::kPng, bytes, size, budget, DecodePng);
 }

@@ -50,7 +50,7 @@ std::int32_t CSurface::LoadPictureFile(const std::string& path, std::int32_t dep
         if (!decoded) {
             return Finish(surface_result::kPictureUnreadable);
         }
-        DecodedPicture& picture = decoded.Value();
+        DecodedPicture& picture = decoded.value();
         Adopt(std::move(picture.pixels), std::move(picture.reservation), picture.width,
               picture.height);
         fileName = path;
@@ -76,7 +76,7 @@ std::int32_t CSurface::LoadPictureBytes(const std::uint8_t* bytes, std::size_t s
         if (!decoded) {
             return Finish(surface_result::kPictureUnreadable);
         }
-        DecodedPicture& picture = decoded.Value();
+        DecodedPicture& picture = decoded.value();
         (void)depth;  // every depth gives the same 32-bit surface
         Adopt(std::move(picture.pixels), std::move(picture.reservation), picture.width,
               picture.height);

@@ -145,7 +145,7 @@ TEST_P(DecoderBombTest, IsRefusedWithoutAskingForItsDeclaredPixels) {
 #endif
     const std::vector<std::uint8_t> bytes = GetParam().make();
     ASSERT_LT(bytes.size(), 1024u) << "a bomb is a small file";
-    EXPECT_EXIT(RunCapped([&] { return DecodePicture(bytes.data(), bytes.size()).HasValue(); }),
+    EXPECT_EXIT(RunCapped([&] { return DecodePicture(bytes.data(), bytes.size()).has_value(); }),
                 ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(RunCapped([&] {
                     CSurface surface;
@@ -233,7 +233,7 @@ TEST_P(TruncationTest, ACutFileFailsAndAWholeOneDecodes) {
     const std::size_t whole = bytes.size();
     bytes.resize(t.keep(whole));
     auto decoded = DecodePicture(bytes.data(), bytes.size());
-    EXPECT_EQ(decoded.HasValue(), t.decodes)
+    EXPECT_EQ(decoded.has_value(), t.decodes)
         << t.name << ": " << bytes.size() << " of " << whole << " bytes";
     EXPECT_EQ(!decoded || decoded->pixels.empty(), !t.decodes);
 }

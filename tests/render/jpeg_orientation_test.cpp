@@ -107,8 +107,8 @@ TEST(JpegOrientationTest, EveryOrientationTurnsAndMirrorsAsTheTagAsks) {
     }
     const std::vector<std::uint8_t> plain = testing::MakeJpeg(kW, kH, pixels);
     auto decodedBase = DecodePicture(plain.data(), plain.size());
-    ASSERT_TRUE(decodedBase) << decodedBase.Reason();
-    const DecodedPicture& base = decodedBase.Value();
+    ASSERT_TRUE(decodedBase) << decodedBase.error();
+    const DecodedPicture& base = decodedBase.value();
     const Image stored{base.width, base.height,
                        std::vector<std::uint32_t>(base.pixels.begin(), base.pixels.end())};
     for (int orientation = 1; orientation <= 8; ++orientation) {
@@ -116,7 +116,7 @@ TEST(JpegOrientationTest, EveryOrientationTurnsAndMirrorsAsTheTagAsks) {
             const auto jpeg = WithOrientation(plain, orientation, bigEndian);
             auto decoded = DecodePicture(jpeg.data(), jpeg.size());
             ASSERT_TRUE(decoded) << orientation;
-            const DecodedPicture& picture = decoded.Value();
+            const DecodedPicture& picture = decoded.value();
             const Image want = AsTheTagAsks(stored, orientation);
             ASSERT_EQ(picture.width, want.w) << orientation;
             ASSERT_EQ(picture.height, want.h) << orientation;
@@ -129,7 +129,7 @@ TEST(JpegOrientationTest, EveryOrientationTurnsAndMirrorsAsTheTagAsks) {
         const auto jpeg = WithOrientation(plain, orientation, false);
         auto decoded = DecodePicture(jpeg.data(), jpeg.size());
         ASSERT_TRUE(decoded);
-        const DecodedPicture& picture = decoded.Value();
+        const DecodedPicture& picture = decoded.value();
         EXPECT_EQ(picture.width, kW) << orientation;
         EXPECT_TRUE(std::equal(stored.p.begin(), stored.p.end(), picture.pixels.begin()));
     }
