@@ -98,6 +98,26 @@ std::vector<std::uint8_t> JpegBomb() {
     return jpeg;
 }
 
+// An arithmetic-coded JPEG of 16 x 16 noise whose frame header claims kBombSide x kBombSide, cut
+// before its end. Arithmetic coding has no floor of bits per block, so the claim cannot be refused
+// up front: only the rows the data reach may be paid for.
+std::vector<std::uint8_t> ArithmeticJpegBomb() {
+    std::vector<std::uint32_t> noise(16 * 16);
+    for (std::size_t i = 0; i < noise.size(); ++i) {
+        noise[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0x00FFFFFFu;
+    }
+    auto jpeg = testing::MakeJpeg(16, 16, noise, 90, true);
+    for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC9) {  // the arithmetic-coded frame header
+            PutBe(jpeg, i + 5, kBombSide, 2);
+            PutBe(jpeg, i + 7, kBombSide, 2);
+            jpeg.resize(jpeg.size() - 2);  // no end of picture: the data simply stop
+            return jpeg;
+        }
+    }
+    return {};
+}
+
 // A GIF whose one image claims kBombSide x kBombSide over a few codes.
 std::vector<std::uint8_t> GifBomb() {
     testing::GifLayout layout{.globalTable = {0, 0, 0, 255, 255, 255, 9, 9, 9, 7, 7, 7}};
@@ -162,6 +182,7 @@ TEST_P(DecoderBombTest, IsRefusedWithoutAskingForItsDeclaredPixels) {
 INSTANTIATE_TEST_SUITE_P(Formats, DecoderBombTest,
                          ::testing::Values(Bomb{"bmp", BmpBomb}, Bomb{"rle8", RleBomb},
                                            Bomb{"png", PngBomb}, Bomb{"jpeg", JpegBomb},
+                                           Bomb{"jpegArithmetic", ArithmeticJpegBomb},
                                            Bomb{"gif", GifBomb}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -175,6 +196,20 @@ TEST(DecoderBombTest, TheCapSeesAnAllocationOfTheDeclaredSize) {
                     return !pixels.empty();
                 }),
                 ::testing::ExitedWithCode(kAskedTooMuch), "");
+}
+
+TEST(DecoderBombTest, AnArithmeticJpegReservesOnlyTheRowsItsDataReach) {
+    const std::vector<std::uint8_t> bytes = ArithmeticJpegBomb();
+    ASSERT_FALSE(bytes.empty()) << "the encoder wrote no arithmetic-coded frame";
+    // Room for every declared pixel, so that only the decoder decides what is taken.
+    base::MemoryBudget budget(std::uint64_t{kBombSide} * kBombSide * 4 * 2);
+    EXPECT_FALSE(DecodePicture(bytes.data(), bytes.size(), &budget));
+    EXPECT_EQ(budget.Used(), 0u);
+    // The data of one 16 x 16 block of pixels end inside the first band of 16 rows; the pixels
+    // grow by at least 16 rows at a time and by doubling, so no more than two bands are ever held.
+    const std::uint64_t band = std::uint64_t{16} * kBombSide * 4;
+    EXPECT_GT(budget.Peak(), 0u) << "rows were decoded before the data stopped";
+    EXPECT_LE(budget.Peak(), 2 * band);
 }
 
 // Pixels of a w x h test picture: a gradient, so a wrong row shows.

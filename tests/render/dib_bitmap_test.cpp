@@ -221,6 +221,33 @@ TEST(DibBitmapTest, JfifContentGoesThroughTheJpegDecoder) {
     EXPECT_NEAR(static_cast<int>(p & 0xFF), 0x40, 3);
 }
 
+// JPEG content is told by its start-of-image bytes, so a camera's picture, whose first segment is
+// Exif and not JFIF, loads the same way.
+TEST(DibBitmapTest, JpegContentWithoutAJfifSegmentLoadsToo) {
+    auto bytes = testing::MakeJpeg(16, 8, std::vector<std::uint32_t>(16 * 8, 0x00C08040));
+    ASSERT_EQ(bytes[3], 0xE0) << "the encoder writes its JFIF segment first";
+    const std::size_t jfifLength = static_cast<std::size_t>(bytes[4] << 8 | bytes[5]);
+    bytes.erase(bytes.begin() + 2, bytes.begin() + 2 + 2 + static_cast<std::ptrdiff_t>(jfifLength));
+    ASSERT_NE(std::string(bytes.begin() + 6, bytes.begin() + 10), "JFIF");
+    CDIBitmap dib;
+    ASSERT_EQ(dib.LoadImageBytes(bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(dib.Width(), 16);
+    EXPECT_EQ(dib.Height(), 8);
+}
+
+// Only a header that says it is compressed gives the compressed code: a core header has no
+// compression field, whatever its colour table holds where an info header would have one.
+TEST(DibBitmapTest, ACoreHeaderIsRefusedAsUnreadNotAsCompressed) {
+    std::vector<std::uint8_t> packed = {12, 0, 0, 0, 2, 0, 2, 0, 1, 0, 8, 0};
+    for (int i = 0; i < 256; ++i) {
+        packed.insert(packed.end(), {static_cast<std::uint8_t>(i), 0x55, 0xAA});
+    }
+    packed.resize(packed.size() + 2 * 4, 1);
+    CDIBitmap dib;
+    EXPECT_EQ(dib.LoadImageBytes(packed.data(), packed.size()), dib_result::kNotMade);
+    EXPECT_FALSE(dib.IsLoaded());
+}
+
 TEST(DibBitmapTest, IconsAreOpaqueStretchedCopiesOfTheRequestedSize) {
     CSurface surface;
     ASSERT_EQ(surface.CreateBlank(8, 4, 32), 0);

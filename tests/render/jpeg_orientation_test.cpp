@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory_budget.h"
 #include "render/picture_decoder.h"
 #include "test_pictures.h"
 
@@ -132,6 +133,40 @@ TEST(JpegOrientationTest, EveryOrientationTurnsAndMirrorsAsTheTagAsks) {
         const DecodedPicture& picture = decoded.value();
         EXPECT_EQ(picture.width, kW) << orientation;
         EXPECT_TRUE(std::equal(stored.p.begin(), stored.p.end(), picture.pixels.begin()));
+    }
+}
+
+// A quarter turn needs a second store, which the budget is asked for before it is allocated and
+// which then takes the first one's place; mirrorings and the half turn move the pixels in place.
+TEST(JpegOrientationTest, TheTurnedCopyIsReservedFromTheBudget) {
+    constexpr int kW = 24;
+    constexpr int kH = 16;
+    const std::vector<std::uint8_t> plain =
+        testing::MakeJpeg(kW, kH, std::vector<std::uint32_t>(kW * kH, 0x406080u));
+    const std::uint64_t pixelBytes = std::uint64_t{kW} * kH * 4;
+    struct Case {
+        int orientation;
+        std::uint64_t limit;
+        bool decodes;
+        std::uint64_t peak;
+    };
+    const Case cases[] = {
+        {2, pixelBytes, true, pixelBytes},          {3, pixelBytes, true, pixelBytes},
+        {4, pixelBytes, true, pixelBytes},          {5, pixelBytes, false, pixelBytes},
+        {6, pixelBytes, false, pixelBytes},         {6, 2 * pixelBytes, true, 2 * pixelBytes},
+        {8, 2 * pixelBytes - 1, false, pixelBytes}, {8, 2 * pixelBytes, true, 2 * pixelBytes},
+    };
+    for (const Case& c : cases) {
+        const auto jpeg = WithOrientation(plain, c.orientation, false);
+        base::MemoryBudget budget(c.limit);
+        {
+            auto decoded = DecodePicture(jpeg.data(), jpeg.size(), &budget);
+            EXPECT_EQ(decoded.has_value(), c.decodes) << c.orientation << " within " << c.limit;
+            EXPECT_EQ(budget.Used(), c.decodes ? pixelBytes : 0u)
+                << c.orientation << ": only the picture given out is held";
+        }
+        EXPECT_EQ(budget.Used(), 0u);
+        EXPECT_EQ(budget.Peak(), c.peak) << c.orientation << " within " << c.limit;
     }
 }
 
