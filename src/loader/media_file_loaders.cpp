@@ -129,7 +129,7 @@ LoadOutcome ShowPictureSteps(TimelineState& timeline, Scene& scene, const LoadSe
             timeline.currentFrame = 0;
         }
         const std::string p = scene.pictureList[timeline.currentFrame].path;
-        if (!scene.tracks.empty() && scene.tracks.front()->eventName == p) {
+        if (!scene.tracks.empty() && scene.tracks.front()->EventName() == p) {
             return Code(load_result::kLoaded);
         }
         scene.canvas.reset();

@@ -25,85 +25,75 @@ Real Interpolate(Real v, Real t, int32_t a, int32_t f0, int32_t f1) {
 CKeyTrack::CKeyTrack(const SceneContext& context) : context_(&context) {}
 
 void CKeyTrack::Load(const WorldObjectRecord& record, CSceneObject* object) {
-    id = record.id;
-    eventName = record.eventName;
-    objectName = record.objectName;
-    positionText = record.positionText;
+    id_ = record.id;
+    eventName_ = record.eventName;
+    objectName_ = record.objectName;
+    positionText_ = record.positionText;
     ParseKeyScript(record.scriptText);
-    program2 = record.program2;
+    program2_ = record.program2;
     Bind(object);
 }
 
 void CKeyTrack::ParseKeyScript(std::string_view scriptTextToSplit) {
-    scriptText.assign(scriptTextToSplit);
-    keys.Parse(scriptText);
+    scriptText_.assign(scriptTextToSplit);
+    keys_.Parse(scriptText_);
     replay_ = MediaReplay{};
-    if (motion)
-        motion->SetKeys(&keys);
+    if (motion_)
+        motion_->SetKeys(&keys_);
 }
 
 void CKeyTrack::Bind(CSceneObject* object) {
-    sceneObject = object;
-    picture = object ? object->Picture() : nullptr;
-    movie = object ? object->Movie() : nullptr;
-    sound = object ? object->Sound() : nullptr;
-    text = object ? object->Text() : nullptr;
-    clock = object ? object->Clock() : nullptr;
-    sequence = object ? object->Sequence() : nullptr;
-    if (sequence) {
-        if (!sequenceState)
-            sequenceState = std::make_unique<SequenceState>();
-        *sequenceState = SequenceState{};
-    }
+    sceneObject_ = object;
+    sequenceState_ = SequenceState{};
     if (object && object->Motion()) {
-        motion = std::make_unique<CMotionPath>(*object->Motion());
-        motion->SetKeys(&keys);
+        motion_ = std::make_unique<CMotionPath>(*object->Motion());
+        motion_->SetKeys(&keys_);
         RestartMotion(context_->lastFrame,
                       CMotionPath::CanvasSize{context_->contentWidth, context_->contentHeight});
-        motion->Activate();
+        motion_->Activate();
     }
     ResetTrack();
 }
 
 void CKeyTrack::ResetTrack() {
-    evaluatedFrame = 0;
+    evaluatedFrame_ = 0;
     if (HasVisualContent()) {
-        if (motion) {
-            motion->posX = 0;
-            motion->posY = 0;
+        if (motion_) {
+            motion_->posX = 0;
+            motion_->posY = 0;
         }
-        magX = magY = 1.0;
-        trackFlags = 0;
-        if (keys.keyCount > 0 && keys.Has(0, KeyCommand::Spline)) {
-            trackFlags |= kSpline;
+        magX_ = magY_ = 1.0;
+        trackFlags_ = 0;
+        if (keys_.keyCount > 0 && keys_.Has(0, KeyCommand::Spline)) {
+            trackFlags_ |= kSpline;
         }
-        viewRect = render::Rect{0, 0, ContentWidth(), ContentHeight()};
-        effectStartTime = effectProgress = effectType = 0;
+        viewRect_ = render::Rect{0, 0, ContentWidth(), ContentHeight()};
+        effectStartTime_ = effectProgress_ = effectType_ = 0;
     }
-    if (movie || sound) {
-        mediaCommand = kNoCommand;
-        loopCommand = 0;
-        mediaFlags = 0;
-        shownOrStartFrame = -1;
-        mediaPosition = -1;
-        pauseFrame = 0;
-        volume = balance = 0;
-        if (sound)
+    if (HasMedia()) {
+        mediaCommand_ = kNoCommand;
+        loopCommand_ = 0;
+        mediaFlags_ = 0;
+        shownOrStartFrame_ = -1;
+        mediaPosition_ = -1;
+        pauseFrame_ = 0;
+        volume_ = balance_ = 0;
+        if (media::CSound* sound = Sound())
             sound->StopAt(0);
-        if (movie)
+        if (media::CMovie* movie = Movie())
             movie->StopAt(0);
     }
 }
 
 void CKeyTrack::SetRunning(bool on) {
-    running = on ? 1 : 0;
-    if (motion)
-        motion->Activate();
+    running_ = on ? 1 : 0;
+    if (motion_)
+        motion_->Activate();
 }
 
 void CKeyTrack::RestartMotion(int32_t frameCount, CMotionPath::CanvasSize contentSize) {
-    if (motion)
-        motion->Restart(frameCount, contentSize, context_->Random());
+    if (motion_)
+        motion_->Restart(frameCount, contentSize, context_->Random());
 }
 
 void CKeyTrack::ResetAllTracks(const TrackList& tracks) {
@@ -114,83 +104,86 @@ void CKeyTrack::ResetAllTracks(const TrackList& tracks) {
 }
 
 int32_t CKeyTrack::ContentWidth() const {
-    if (picture)
+    if (const render::CSurface* picture = Picture())
         return picture->Width();
-    if (movie)
+    if (media::CMovie* movie = Movie())
         return movie->Width();
-    if (text)
+    if (const CTextObject* text = Text())
         return text->Width();
-    if (clock)
+    if (const CClockObject* clock = Clock())
         return clock->Width();
-    if (sequence) {
-        return sequence->PictureWidth(sequenceState ? sequenceState->sequenceIndex : 0);
-    }
+    if (CContinueGraphics* sequence = Sequence())
+        return sequence->PictureWidth(sequenceState_.sequenceIndex);
     return -1;
 }
 
 int32_t CKeyTrack::ContentHeight() const {
-    if (picture)
+    if (const render::CSurface* picture = Picture())
         return picture->Height();
-    if (movie)
+    if (media::CMovie* movie = Movie())
         return movie->Height();
-    if (text)
+    if (const CTextObject* text = Text())
         return text->Height();
-    if (clock)
+    if (const CClockObject* clock = Clock())
         return clock->Height();
-    if (sequence) {
-        return sequence->PictureHeight(sequenceState ? sequenceState->sequenceIndex : 0);
-    }
+    if (CContinueGraphics* sequence = Sequence())
+        return sequence->PictureHeight(sequenceState_.sequenceIndex);
     return -1;
 }
 
+bool CKeyTrack::HasVisualContent() const {
+    return Picture() || Movie() || Text() || Clock() || Sequence();
+}
+
 void CKeyTrack::EvaluateFrame(int32_t frame, bool resetWhenBackwards) {
-    if (frame < evaluatedFrame && resetWhenBackwards)
+    if (frame < evaluatedFrame_ && resetWhenBackwards)
         ResetTrack();
-    if (picture || text || clock || sequence) {
+    if (Picture() || Text() || Clock() || Sequence()) {
         EvaluateVisual(frame);
-    } else if (movie) {
+    } else if (Movie()) {
         EvaluateVisual(frame);
         EvaluateMedia(frame);
-    } else if (sound) {
+    } else if (Sound()) {
         EvaluateMedia(frame);
     }
-    evaluatedFrame = frame;
+    evaluatedFrame_ = frame;
 }
 
 void CKeyTrack::MakeVisible(int32_t a) {
-    if (!IsVisible() && picture)
-        shownOrStartFrame = a;
-    trackFlags |= kVisible;
+    if (!IsVisible() && Picture())
+        shownOrStartFrame_ = a;
+    trackFlags_ |= kVisible;
 }
 
 void CKeyTrack::Hide() {
     // A hidden random object comes back from new random places.
-    if (motion)
-        motion->Restart(-1, std::nullopt, context_->Random());
-    trackFlags &= ~kVisible;
+    if (motion_)
+        motion_->Restart(-1, std::nullopt, context_->Random());
+    trackFlags_ &= ~kVisible;
 }
 
 std::pair<double, double> CKeyTrack::MagnificationAt(int32_t a, int32_t i, int32_t n) const {
     double m[2] = {1.0, 1.0};
-    if (i == 0 || !keys.ReadReals(i, KeyCommand::Mftion, m))
+    if (i == 0 || !keys_.ReadReals(i, KeyCommand::Mftion, m))
         return {1.0, 1.0};
     double t[2];
-    if (n != KeyTable::kNoKey && keys.ReadReals(n, KeyCommand::MftionTarget, t)) {
-        m[0] = Interpolate(m[0], t[0], a, keys.Frame(i), keys.Frame(n));
-        m[1] = Interpolate(m[1], t[1], a, keys.Frame(i), keys.Frame(n));
+    if (n != KeyTable::kNoKey && keys_.ReadReals(n, KeyCommand::MftionTarget, t)) {
+        m[0] = Interpolate(m[0], t[0], a, keys_.Frame(i), keys_.Frame(n));
+        m[1] = Interpolate(m[1], t[1], a, keys_.Frame(i), keys_.Frame(n));
     }
     return {m[0], m[1]};
 }
 
 std::pair<int32_t, int32_t> CKeyTrack::SequencePicture(int32_t frame, int32_t i) const {
+    const CContinueGraphics* sequence = Sequence();
     const double msPerFrame = context_->msPerFrame;
     int32_t origin = 0;
     bool decided = false;
     if (sequence->originKeys != 0) {
         for (int32_t k = i; k >= 1 && !decided; --k) {
-            if (keys.Has(k, KeyCommand::HideAnywhere)) {
+            if (keys_.Has(k, KeyCommand::HideAnywhere)) {
                 decided = true;
-            } else if (keys.ReadInts(k, KeyCommand::CgrPosSet, {&origin, 1})) {
+            } else if (keys_.ReadInts(k, KeyCommand::CgrPosSet, {&origin, 1})) {
                 decided = true;
             }
         }
@@ -198,9 +191,9 @@ std::pair<int32_t, int32_t> CKeyTrack::SequencePicture(int32_t frame, int32_t i)
     if (!decided) {
         // The time of the earliest key of the current run of keys without "hide".
         for (int32_t k = i; k >= 1; --k) {
-            if (keys.Has(k, KeyCommand::HideAnywhere))
+            if (keys_.Has(k, KeyCommand::HideAnywhere))
                 break;
-            origin = Trunc32(keys.Frame(k) * msPerFrame);
+            origin = Trunc32(keys_.Frame(k) * msPerFrame);
         }
     }
     const int32_t count = sequence->Count();
@@ -216,23 +209,23 @@ std::pair<int32_t, int32_t> CKeyTrack::SequencePicture(int32_t frame, int32_t i)
 }
 
 void CKeyTrack::EvaluateVisual(int32_t a) {
-    if (keys.keyCount <= 1)
+    if (keys_.keyCount <= 1)
         return;
-    const int32_t i = keys.FindKeyIndex(a);
+    const int32_t i = keys_.FindKeyIndex(a);
     if (i == 0)
         return;
-    const int32_t n = keys.NextKeyIndex(i);
-    const int32_t f0 = keys.Frame(i);
-    const int32_t f1 = n != KeyTable::kNoKey ? keys.Frame(n) : f0;
+    const int32_t n = keys_.NextKeyIndex(i);
+    const int32_t f0 = keys_.Frame(i);
+    const int32_t f1 = n != KeyTable::kNoKey ? keys_.Frame(n) : f0;
 
     // Visibility: "show" wins over "hide"; neither leaves it as it was.
-    if (keys.Has(i, KeyCommand::Show)) {
+    if (keys_.Has(i, KeyCommand::Show)) {
         MakeVisible(a);
-    } else if (keys.Has(i, KeyCommand::Hide)) {
+    } else if (keys_.Has(i, KeyCommand::Hide)) {
         Hide();
     }
 
-    if (motion) {
+    if (motion_) {
         auto [mx, my] = MagnificationAt(a, i, n);
         MoverFrame f;
         f.frame = a;
@@ -240,46 +233,46 @@ void CKeyTrack::EvaluateVisual(int32_t a) {
         f.objectWidth = Trunc32(ContentWidth() * mx);
         f.objectHeight = Trunc32(ContentHeight() * my);
         f.random = &context_->Random();
-        motion->Evaluate(f);
+        motion_->Evaluate(f);
     }
 
     double m[2];
-    if (keys.ReadReals(i, KeyCommand::Mftion, m)) {
-        magX = m[0];
-        magY = m[1];
+    if (keys_.ReadReals(i, KeyCommand::Mftion, m)) {
+        magX_ = m[0];
+        magY_ = m[1];
         double t[2];
-        if (n != KeyTable::kNoKey && keys.ReadReals(n, KeyCommand::MftionTarget, t)) {
-            magX = Interpolate(magX, t[0], a, f0, f1);
-            magY = Interpolate(magY, t[1], a, f0, f1);
+        if (n != KeyTable::kNoKey && keys_.ReadReals(n, KeyCommand::MftionTarget, t)) {
+            magX_ = Interpolate(magX_, t[0], a, f0, f1);
+            magY_ = Interpolate(magY_, t[1], a, f0, f1);
         }
     }
 
     // Opacity is kept as a float, and interpolated as one.
     double read = 1.0;
-    keys.ReadReals(i, KeyCommand::Opacity, {&read, 1});
+    keys_.ReadReals(i, KeyCommand::Opacity, {&read, 1});
     float o = static_cast<float>(read);
     if (n != KeyTable::kNoKey) {
         double targetRead = 1.0;
-        keys.ReadReals(n, KeyCommand::OpacityTarget, {&targetRead, 1});
+        keys_.ReadReals(n, KeyCommand::OpacityTarget, {&targetRead, 1});
         o = Interpolate(o, static_cast<float>(targetRead), a, f0, f1);
     }
-    opacity = o;
+    opacity_ = o;
 
-    if (sequence && IsVisible()) {
+    if (Sequence() && IsVisible()) {
         auto [origin, index] = SequencePicture(a, i);
-        sequenceState->sequenceOrigin = origin;
-        sequenceState->sequenceIndex = index;
+        sequenceState_.sequenceOrigin = origin;
+        sequenceState_.sequenceIndex = index;
     }
 
     const int32_t W = ContentWidth(), H = ContentHeight();
     int32_t r[4] = {0, 0, W, H};
     const bool sequenceMoved =
-        sequence && SequencePicture(f0, i).second != SequencePicture(a, i).second;
+        Sequence() && SequencePicture(f0, i).second != SequencePicture(a, i).second;
     if (!sequenceMoved) {
-        keys.ReadInts(i, KeyCommand::ViewRectKey, r);
-        if (n != KeyTable::kNoKey && !sequence) {
+        keys_.ReadInts(i, KeyCommand::ViewRectKey, r);
+        if (n != KeyTable::kNoKey && !Sequence()) {
             int32_t t[4] = {0, 0, W, H};
-            keys.ReadInts(n, KeyCommand::ViewRectKey, t);
+            keys_.ReadInts(n, KeyCommand::ViewRectKey, t);
             for (int c = 0; c < 4; ++c) {
                 if (f1 == f0)
                     continue;
@@ -297,16 +290,16 @@ void CKeyTrack::EvaluateVisual(int32_t a) {
         r[2] = W - r[0];
     if (int64_t{r[1]} + r[3] > H)
         r[3] = H - r[1];
-    viewRect = render::Rect{r[0], r[1], r[2], r[3]};
+    viewRect_ = render::Rect{r[0], r[1], r[2], r[3]};
 
-    const EffectState effect = EvaluateEffect(keys, i, a, context_->msPerFrame);
+    const EffectState effect = EvaluateEffect(keys_, i, a, context_->msPerFrame);
     if (effect.visibility == EffectState::Visibility::Show)
         MakeVisible(a);
     if (effect.visibility == EffectState::Visibility::Hide)
         Hide();
-    effectType = effect.type;
-    effectProgress = effect.progress;
-    effectStartTime = effect.startTime;
+    effectType_ = effect.type;
+    effectProgress_ = effect.progress;
+    effectStartTime_ = effect.startTime;
 }
 
 void CKeyTrack::DrawTracks(render::CSurface& canvas, const TrackList& tracks, int32_t centreX,
@@ -318,21 +311,26 @@ void CKeyTrack::DrawTracks(render::CSurface& canvas, const TrackList& tracks, in
         if (track->HasVisualContent() && track->IsVisible()) {
             track->DrawContent(canvas, centreX, centreY, scale);
         }
-        if (track->movie || track->sound)
+        if (track->HasMedia())
             track->ApplyMediaCommands();
     }
 }
 
 void CKeyTrack::DrawContent(render::CSurface& canvas, int32_t centreX, int32_t centreY,
                             double scale) {
+    render::CSurface* picture = Picture();
+    media::CMovie* movie = Movie();
+    CTextObject* text = Text();
+    CClockObject* clock = Clock();
+    CContinueGraphics* sequence = Sequence();
     const bool transparent =
-        (sceneObject && sceneObject->BlackTransparent()) || (trackFlags & kTransparent) != 0;
+        (sceneObject_ && sceneObject_->BlackTransparent()) || (trackFlags_ & kTransparent) != 0;
     // A random path that was never activated draws nothing; nor does one without movers (a
     // count of 0 or below): its copies are its movers.
-    if (motion && motion->IsRandom() && (!motion->active || motion->moverCount < 1))
+    if (motion_ && motion_->IsRandom() && (!motion_->active || motion_->moverCount < 1))
         return;
-    const int32_t copies = motion ? motion->CopyCount() : 1;
-    const render::Rect source = viewRect;
+    const int32_t copies = motion_ ? motion_->CopyCount() : 1;
+    const render::Rect source = viewRect_;
     const int32_t W = ContentWidth(), H = ContentHeight();
     if (int64_t{source.y} + source.h < 1 || int64_t{source.y} + source.h > H ||
         int64_t{source.x} + source.w < 1 || int64_t{source.x} + source.w > W) {
@@ -340,11 +338,11 @@ void CKeyTrack::DrawContent(render::CSurface& canvas, int32_t centreX, int32_t c
     }
     if (clock)
         clock->Refresh(context_->now());
-    const double sx = scale * magX, sy = scale * magY;
+    const double sx = scale * magX_, sy = scale * magY_;
     auto destinationOf = [&](int32_t j, render::Rect& destination) {
         double px = 0, py = 0;
-        if (motion)
-            motion->CopyPosition(j, px, py);
+        if (motion_)
+            motion_->CopyPosition(j, px, py);
         // A path between infinite positions has no place to draw at (inf - inf).
         if (std::isnan(px) || std::isnan(py))
             return false;
@@ -377,22 +375,21 @@ void CKeyTrack::DrawContent(render::CSurface& canvas, int32_t centreX, int32_t c
             continue;
         if (picture) {
             picture->DrawSurface(canvas, destination, source, transparent, 0,
-                                 evaluatedFrame - shownOrStartFrame, opacity, effectType,
-                                 effectProgress);
+                                 evaluatedFrame_ - shownOrStartFrame_, opacity_, effectType_,
+                                 effectProgress_);
         } else if (movie) {
-            int32_t position = (mediaFlags & kPaused) ? commandPosition : mediaPosition;
+            int32_t position = (mediaFlags_ & kPaused) ? commandPosition_ : mediaPosition_;
             movie->DrawFrame(canvas, destination, source, transparent, std::max(position, 0),
-                             opacity, effectType, effectProgress);
+                             opacity_, effectType_, effectProgress_);
         } else if (text) {
             text->DrawSurface(canvas, destination, source, transparent, text->BackPixel(), 0,
-                              opacity, effectType, effectProgress);
+                              opacity_, effectType_, effectProgress_);
         } else if (clock) {
             clock->DrawSurface(canvas, destination, source, transparent, clock->BackPixel(), 0,
-                               opacity, effectType, effectProgress);
+                               opacity_, effectType_, effectProgress_);
         } else if (sequence) {
-            sequence->Draw(canvas, destination, source, transparent, opacity,
-                           sequenceState ? sequenceState->sequenceIndex : 0, effectType,
-                           effectProgress);
+            sequence->Draw(canvas, destination, source, transparent, opacity_,
+                           sequenceState_.sequenceIndex, effectType_, effectProgress_);
         }
     }
 }

@@ -66,10 +66,10 @@ json Describe(player::PlaybackEngine& engine) {
     out["items"] = items;
     json tracks = json::array();
     for (const auto& track : scene.tracks) {
-        tracks.push_back({{"id", track->id},
-                          {"event", work ? Text(track->eventName) : track->eventName},
-                          {"object", work ? Text(track->objectName) : track->objectName},
-                          {"keyCount", track->keys.keyCount}});
+        tracks.push_back({{"id", track->Id()},
+                          {"event", work ? Text(track->EventName()) : track->EventName()},
+                          {"object", work ? Text(track->ObjectName()) : track->ObjectName()},
+                          {"keyCount", track->Keys().keyCount}});
     }
     out["tracks"] = tracks;
     if (scene.background) {

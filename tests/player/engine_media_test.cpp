@@ -95,8 +95,8 @@ TEST(EngineMedia, ASoundRunsSixteenMillisecondsPerFrameAndFollowsItsStream) {
     EXPECT_EQ(state.contentHeight, 1);
     const loader::Scene& scene = engine.Scene();
     ASSERT_EQ(scene.tracks.size(), 1u);
-    EXPECT_EQ(scene.tracks[0]->scriptText, loader::SingleMediaScript(626));
-    EXPECT_NE(scene.tracks[0]->scriptText.find("key(1,priority(626),play(0,0),show"),
+    EXPECT_EQ(scene.tracks[0]->ScriptText(), loader::SingleMediaScript(626));
+    EXPECT_NE(scene.tracks[0]->ScriptText().find("key(1,priority(626),play(0,0),show"),
               std::string::npos);
 
     // At 3.2 s into the stream the clock shows frame 3200 / 16 + 1.
@@ -193,14 +193,14 @@ TEST(EngineTargets, EachKindOfMediumGetsItsOwnFullScreenAndPlayState) {
         bool fullScreen;
         int32_t screenWidth;  // the front surface's width when full screen
         bool backSurface;
-        uint8_t runningWhilePlaying;
+        bool runningWhilePlaying;
         bool presents;
     };
     const Case cases[] = {
-        {folder / "w.spv", loader::MediaKind::Work, true, 160, false, 1, true},
-        {folder / "p.bmp", loader::MediaKind::Picture, true, 320, true, 0, true},
-        {folder / "tone.wav", loader::MediaKind::Sound, false, 0, false, 1, false},
-        {movie, loader::MediaKind::Movie, true, 320, true, 1, true},
+        {folder / "w.spv", loader::MediaKind::Work, true, 160, false, true, true},
+        {folder / "p.bmp", loader::MediaKind::Picture, true, 320, true, false, true},
+        {folder / "tone.wav", loader::MediaKind::Sound, false, 0, false, true, false},
+        {movie, loader::MediaKind::Movie, true, 320, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.string());
@@ -219,7 +219,7 @@ TEST(EngineTargets, EachKindOfMediumGetsItsOwnFullScreenAndPlayState) {
 
         engine.StartPlayback();
         ASSERT_FALSE(engine.Scene().tracks.empty());
-        EXPECT_EQ(engine.Scene().tracks[0]->running, c.runningWhilePlaying);
+        EXPECT_EQ(engine.Scene().tracks[0]->IsRunning(), c.runningWhilePlaying);
 
         engine.SetScreenSize(320, 200);
         engine.state.fullScreen = true;
@@ -234,7 +234,7 @@ TEST(EngineTargets, EachKindOfMediumGetsItsOwnFullScreenAndPlayState) {
         }
         EXPECT_TRUE(engine.Tick(nullptr, Viewport{.zoom = 1.0}, false).Shown());
         engine.StopPlayback();
-        EXPECT_EQ(engine.Scene().tracks[0]->running, 0);
+        EXPECT_FALSE(engine.Scene().tracks[0]->IsRunning());
         engine.ReleaseTargets();
     }
 }
@@ -252,7 +252,7 @@ TEST(EngineTargets, TheEndOfAPassWaitsForAStalledStreamOnlySoLong) {
     engine.FinishPass(true);
     // The wait ends after the rest of the stream's time and one second more, in 1 ms sleeps.
     EXPECT_EQ(player.Clock().TickCount() - before, (626u - 200u) * 16u + 1000u);
-    EXPECT_EQ(engine.Scene().tracks[0]->evaluatedFrame, 0);  // the pass was finished
+    EXPECT_EQ(engine.Scene().tracks[0]->EvaluatedFrame(), 0);  // the pass was finished
 }
 
 }  // namespace

@@ -128,9 +128,9 @@ TEST(EngineWork, UnusableRecordsAreDeletedFromTheCacheAndPassesRestart) {
         EXPECT_NE(item->Name(), "broken");
     }
     ASSERT_EQ(scene.tracks.size(), 1u);
-    EXPECT_EQ(scene.tracks[0]->objectName, "twin");
+    EXPECT_EQ(scene.tracks[0]->ObjectName(), "twin");
     // Of two objects of one name the track binds the first by ID: the red one (old ID 5).
-    ASSERT_EQ(scene.tracks[0]->sceneObject, scene.items[0].get());
+    ASSERT_EQ(scene.tracks[0]->SceneObject(), scene.items[0].get());
     int result = 0;
     const render::CSurface* frame = player.StepTo(1, result);
     ASSERT_NE(frame, nullptr);
@@ -154,7 +154,7 @@ TEST(EngineWork, UnusableRecordsAreDeletedFromTheCacheAndPassesRestart) {
     EXPECT_EQ(again.Engine().state.currentFrame, 1);
     EXPECT_EQ(again.Engine().state.firstFrame, 1);
     for (const auto& track : again.Engine().Scene().tracks) {
-        EXPECT_EQ(track->evaluatedFrame, 0);
+        EXPECT_EQ(track->EvaluatedFrame(), 0);
         EXPECT_FALSE(track->IsVisible());
     }
     EXPECT_FALSE(again.Engine().Scene().work.extracted);
@@ -286,7 +286,7 @@ TEST(EngineWork, StopKeepsTheFrameAndResetsTheTracksPlayContinues) {
     PlaybackEngine& engine = player.Engine();
     engine.StartPlayback();
     EXPECT_EQ(engine.state.playState, 1);
-    EXPECT_EQ(engine.Scene().tracks[0]->running, 1);
+    EXPECT_TRUE(engine.Scene().tracks[0]->IsRunning());
     int result = 0;
     ASSERT_NE(player.StepTo(7, result), nullptr);
     engine.state.endReached = true;
@@ -294,8 +294,8 @@ TEST(EngineWork, StopKeepsTheFrameAndResetsTheTracksPlayContinues) {
     EXPECT_EQ(engine.state.playState, 0);
     EXPECT_EQ(engine.state.currentFrame, 7);
     EXPECT_EQ(engine.state.lastTick, 0u);
-    EXPECT_EQ(engine.Scene().tracks[0]->running, 0);
-    EXPECT_EQ(engine.Scene().tracks[0]->evaluatedFrame, 0);
+    EXPECT_FALSE(engine.Scene().tracks[0]->IsRunning());
+    EXPECT_EQ(engine.Scene().tracks[0]->EvaluatedFrame(), 0);
     engine.StartPlayback();
     EXPECT_FALSE(engine.state.endReached);
     // A repaint after Play shows frame 7 where it was.

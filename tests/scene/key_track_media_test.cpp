@@ -40,12 +40,12 @@ TEST(KeyTrackMedia, PlayPauseAndPlayResumesWhereItPaused) {
     };
     for (const Step& s : steps) {
         track->EvaluateFrame(s.frame, false);
-        EXPECT_EQ(track->mediaCommand, s.command) << s.frame;
-        EXPECT_EQ(track->mediaPosition, s.mediaPosition) << s.frame;
-        EXPECT_EQ(track->commandPosition, s.commandPosition) << s.frame;
-        EXPECT_EQ(track->mediaFlags, s.flags) << s.frame;
+        EXPECT_EQ(track->PendingCommand(), s.command) << s.frame;
+        EXPECT_EQ(track->MediaPosition(), s.mediaPosition) << s.frame;
+        EXPECT_EQ(track->CommandPosition(), s.commandPosition) << s.frame;
+        EXPECT_EQ(track->MediaFlags(), s.flags) << s.frame;
     }
-    EXPECT_EQ(track->shownOrStartFrame, 20);  // the virtual start moved by the pause
+    EXPECT_EQ(track->ShownOrStartFrame(), 20);  // the virtual start moved by the pause
 }
 
 TEST(KeyTrackMedia, EndsByItselfOrLoops) {
@@ -54,22 +54,22 @@ TEST(KeyTrackMedia, EndsByItselfOrLoops) {
     CKeyTrack* a = once.Track("key(0)\r\nkey(10,play)\r\n");
     CKeyTrack* b = looping.Track("key(0)\r\nkey(10,loop,play)\r\n");
     a->EvaluateFrame(20, false);
-    EXPECT_EQ(a->mediaPosition, 1000);
-    EXPECT_EQ(a->mediaCommand, CKeyTrack::kPlay);
+    EXPECT_EQ(a->MediaPosition(), 1000);
+    EXPECT_EQ(a->PendingCommand(), CKeyTrack::kPlay);
     a->EvaluateFrame(21, false);
-    EXPECT_EQ(a->mediaCommand, CKeyTrack::kStop);
-    EXPECT_EQ(a->mediaPosition, 1000);
-    EXPECT_EQ(a->commandPosition, 1000);
-    EXPECT_EQ(a->mediaFlags, 0u);
+    EXPECT_EQ(a->PendingCommand(), CKeyTrack::kStop);
+    EXPECT_EQ(a->MediaPosition(), 1000);
+    EXPECT_EQ(a->CommandPosition(), 1000);
+    EXPECT_EQ(a->MediaFlags(), 0u);
     b->EvaluateFrame(21, false);
-    EXPECT_EQ(b->mediaCommand, CKeyTrack::kPlay);
-    EXPECT_EQ(b->mediaPosition, 100);  // (11 mod 10) frames
-    EXPECT_EQ(b->loopCommand, 1);
+    EXPECT_EQ(b->PendingCommand(), CKeyTrack::kPlay);
+    EXPECT_EQ(b->MediaPosition(), 100);  // (11 mod 10) frames
+    EXPECT_EQ(b->PendingLoopCommand(), 1);
     // A media shorter than half a frame loops at position 0.
     SoundScene tiny(40);
     CKeyTrack* c = tiny.Track("key(0)\r\nkey(1,loop,play)\r\n");
     c->EvaluateFrame(7, false);
-    EXPECT_EQ(c->mediaPosition, 0);
+    EXPECT_EQ(c->MediaPosition(), 0);
 }
 
 TEST(KeyTrackMedia, StopLoopAndLoopstopFollowTheMatchingRules) {
@@ -91,10 +91,10 @@ TEST(KeyTrackMedia, StopLoopAndLoopstopFollowTheMatchingRules) {
         SoundScene scene(100000);
         CKeyTrack* track = scene.Track(std::string("key(0)\r\nkey(1,play)\r\n") + c.line + "\r\n");
         track->EvaluateFrame(6, false);
-        EXPECT_EQ(track->mediaCommand, c.command) << c.line;
-        EXPECT_EQ(track->loopCommand, c.loopCommand) << c.line;
+        EXPECT_EQ(track->PendingCommand(), c.command) << c.line;
+        EXPECT_EQ(track->PendingLoopCommand(), c.loopCommand) << c.line;
         if (c.command == CKeyTrack::kStop) {
-            EXPECT_EQ(track->commandPosition, 600) << c.line;
+            EXPECT_EQ(track->CommandPosition(), 600) << c.line;
         }
     }
 }
@@ -119,8 +119,8 @@ TEST(KeyTrackMedia, VolumeRampTruncatesItsStep) {
         CKeyTrack* track = scene.Track(script);
         for (auto [frame, volume] : c.frameVolume) {
             track->EvaluateFrame(frame, false);
-            EXPECT_EQ(track->volume, volume) << c.from << " frame " << frame;
-            EXPECT_EQ(track->balance, -volume) << c.from << " frame " << frame;
+            EXPECT_EQ(track->Volume(), volume) << c.from << " frame " << frame;
+            EXPECT_EQ(track->Balance(), -volume) << c.from << " frame " << frame;
         }
     }
 }
@@ -141,8 +141,8 @@ TEST(KeyTrackMedia, VolumeRampOverUnevenSpans) {
         for (int32_t a = c.f0; a < c.f1; ++a) {
             track->EvaluateFrame(a, false);
             // The per-frame step is truncated before it is multiplied.
-            EXPECT_EQ(track->volume, c.from + (c.to - c.from) / (c.f1 - c.f0) * (a - c.f0)) << a;
-            EXPECT_EQ(track->balance, c.to + (c.from - c.to) / (c.f1 - c.f0) * (a - c.f0)) << a;
+            EXPECT_EQ(track->Volume(), c.from + (c.to - c.from) / (c.f1 - c.f0) * (a - c.f0)) << a;
+            EXPECT_EQ(track->Balance(), c.to + (c.from - c.to) / (c.f1 - c.f0) * (a - c.f0)) << a;
         }
     }
 }
@@ -167,13 +167,13 @@ TEST(KeyTrackMedia, TheStateOfAFrameDoesNotDependOnTheFramesBefore) {
             CKeyTrack* fresh = freshScene.Track(script);
             fresh->EvaluateFrame(frame, false);
             track->EvaluateFrame(frame, false);
-            EXPECT_EQ(track->mediaCommand, fresh->mediaCommand) << frame;
-            EXPECT_EQ(track->loopCommand, fresh->loopCommand) << frame;
-            EXPECT_EQ(track->mediaFlags, fresh->mediaFlags) << frame;
-            EXPECT_EQ(track->shownOrStartFrame, fresh->shownOrStartFrame) << frame;
-            EXPECT_EQ(track->mediaPosition, fresh->mediaPosition) << frame;
-            EXPECT_EQ(track->commandPosition, fresh->commandPosition) << frame;
-            EXPECT_EQ(track->pauseFrame, fresh->pauseFrame) << frame;
+            EXPECT_EQ(track->PendingCommand(), fresh->PendingCommand()) << frame;
+            EXPECT_EQ(track->PendingLoopCommand(), fresh->PendingLoopCommand()) << frame;
+            EXPECT_EQ(track->MediaFlags(), fresh->MediaFlags()) << frame;
+            EXPECT_EQ(track->ShownOrStartFrame(), fresh->ShownOrStartFrame()) << frame;
+            EXPECT_EQ(track->MediaPosition(), fresh->MediaPosition()) << frame;
+            EXPECT_EQ(track->CommandPosition(), fresh->CommandPosition()) << frame;
+            EXPECT_EQ(track->PauseFrame(), fresh->PauseFrame()) << frame;
         }
     }
 }
@@ -186,7 +186,7 @@ TEST(KeyTrackMedia, CommandsReachThePlayer) {
     // Not running: a play command only moves the sound.
     EXPECT_EQ(sound.position, 500);
     EXPECT_EQ(sound.flags & 1, 1);
-    EXPECT_EQ(scene.tracks[0]->mediaCommand, CKeyTrack::kNoCommand);
+    EXPECT_EQ(scene.tracks[0]->PendingCommand(), CKeyTrack::kNoCommand);
     scene.Frame(60);
     EXPECT_EQ(sound.flags & 1, 0);
     EXPECT_EQ(scene.tracks[0]->MediaFrame(), 0);  // no stream: its time is 0

@@ -56,22 +56,22 @@ TEST(KeyTrackVisual, MagnificationInterpolatesHoldsAndResets) {
     for (auto [frame, mag] : expected) {
         three->EvaluateFrame(frame, true);
         two->EvaluateFrame(frame, true);
-        EXPECT_DOUBLE_EQ(three->magX, mag) << frame;
-        EXPECT_DOUBLE_EQ(three->magY, mag) << frame;
-        EXPECT_DOUBLE_EQ(two->magX, 1.0) << frame;
+        EXPECT_DOUBLE_EQ(three->MagX(), mag) << frame;
+        EXPECT_DOUBLE_EQ(three->MagY(), mag) << frame;
+        EXPECT_DOUBLE_EQ(two->MagX(), 1.0) << frame;
     }
     KeyCommands big = Shown(10);
     big.mftion = {2, 2};
     CKeyTrack* held = scene.AddTrack(object, VisualScript({Key(0), big, Shown(20), Shown(45)}));
     held->EvaluateFrame(12, true);
     held->EvaluateFrame(25, true);
-    EXPECT_DOUBLE_EQ(held->magX, 2.0);
+    EXPECT_DOUBLE_EQ(held->MagX(), 2.0);
     held->EvaluateFrame(50, true);
-    EXPECT_DOUBLE_EQ(held->magX, 2.0);
+    EXPECT_DOUBLE_EQ(held->MagX(), 2.0);
     held->EvaluateFrame(48, false);  // backwards without reset: the held value stays
-    EXPECT_DOUBLE_EQ(held->magX, 2.0);
+    EXPECT_DOUBLE_EQ(held->MagX(), 2.0);
     held->EvaluateFrame(47, true);  // backwards with reset
-    EXPECT_DOUBLE_EQ(held->magX, 1.0);
+    EXPECT_DOUBLE_EQ(held->MagX(), 1.0);
 }
 
 TEST(KeyTrackVisual, OpacityInterpolatesTowardTheNextKey) {
@@ -89,7 +89,7 @@ TEST(KeyTrackVisual, OpacityInterpolatesTowardTheNextKey) {
         k10.opacity = c.at10;
         CKeyTrack* track = scene.AddTrack(object, VisualScript({Key(0), k10, Shown(20)}));
         track->EvaluateFrame(c.frame, true);
-        EXPECT_FLOAT_EQ(track->opacity, c.expected) << c.frame;
+        EXPECT_FLOAT_EQ(track->Opacity(), c.expected) << c.frame;
     }
 }
 
@@ -111,7 +111,7 @@ TEST(KeyTrackVisual, ViewRectangleIsClampedToThePicture) {
         k10.viewRect = c.key;
         CKeyTrack* track = scene.AddTrack(object, VisualScript({Key(0), k10}));
         track->EvaluateFrame(10, true);
-        EXPECT_EQ(track->viewRect, c.expected) << c.key[0] << "," << c.key[2];
+        EXPECT_EQ(track->ViewRect(), c.expected) << c.key[0] << "," << c.key[2];
     }
     // Toward the next key the rectangle moves with truncated steps.
     SceneFixture scene;
@@ -121,7 +121,7 @@ TEST(KeyTrackVisual, ViewRectangleIsClampedToThePicture) {
     b.viewRect = {5, 5, 100, 80};
     CKeyTrack* track = scene.AddTrack(object, VisualScript({Key(0), a, b}));
     track->EvaluateFrame(13, true);
-    EXPECT_EQ(track->viewRect, (render::Rect{1, 1, 37, 31}));
+    EXPECT_EQ(track->ViewRect(), (render::Rect{1, 1, 37, 31}));
     // A rectangle of nothing draws nothing.
     KeyCommands none = Shown(10);
     none.viewRect = {0, 0, 0, 0};
@@ -223,7 +223,7 @@ TEST(KeyTrackVisual, RandomMoversDrawOneCopyEach) {
     CSceneObject* object = scene.AddObject(Picture(
         "p", SolidBmp(4, 4, kRed), "GraphicMoveType2,RMType1,RML40,RMB80,RMTL-1,RMTB-1,RMNITEMS5"));
     CKeyTrack* track = scene.AddTrack(object, VisualScript({Key(0), Shown(1), Shown(500)}));
-    ASSERT_EQ(track->motion->CopyCount(), 5);
+    ASSERT_EQ(track->Motion()->CopyCount(), 5);
     for (int frame = 1; frame < 30; ++frame)
         scene.Frame(frame);
     int red = 0;
@@ -235,22 +235,22 @@ TEST(KeyTrackVisual, RandomMoversDrawOneCopyEach) {
     EXPECT_LE(red, 5 * 16);
     for (int j = 0; j < 5; ++j) {
         double x, y;
-        track->motion->CopyPosition(j, x, y);
+        track->Motion()->CopyPosition(j, x, y);
         EXPECT_EQ(x, std::trunc(x));
         // The copy's top-left pixel: trunc(px - 4 * 0.5) + 160.
         EXPECT_EQ(scene.At(static_cast<int>(x) - 2 + 160, static_cast<int>(y) - 2 + 120), kRed)
             << j;
     }
     // A hide restarts the movers at new random places.
-    std::vector<double> before = track->motion->moverPositions;
+    std::vector<double> before = track->Motion()->moverPositions;
     CKeyTrack* hiding =
         scene.AddTrack(object, VisualScript({Key(0), Shown(1), Key(30)}) + "key(31,hide)\r\n");
     for (int frame = 1; frame < 31; ++frame)
         hiding->EvaluateFrame(frame, true);
-    before = hiding->motion->moverPositions;
+    before = hiding->Motion()->moverPositions;
     hiding->EvaluateFrame(31, true);
     EXPECT_FALSE(hiding->IsVisible());
-    EXPECT_NE(hiding->motion->moverPositions, before);
+    EXPECT_NE(hiding->Motion()->moverPositions, before);
 }
 
 TEST(KeyTrackVisual, EffectsRunFromTheirKey) {
@@ -322,8 +322,8 @@ TEST(KeyTrackVisual, EffectsRunFromTheirKey) {
             script += line + "\r\n";
         CKeyTrack* track = scene.AddTrack(object, script);
         track->EvaluateFrame(c.frame, true);
-        EXPECT_EQ(track->effectType, c.type);
-        EXPECT_EQ(track->effectProgress, c.progress);
+        EXPECT_EQ(track->EffectType(), c.type);
+        EXPECT_EQ(track->EffectProgress(), c.progress);
         EXPECT_EQ(track->IsVisible(), c.visible);
     }
     // An effect on the start line runs but never changes visibility.
@@ -332,11 +332,11 @@ TEST(KeyTrackVisual, EffectsRunFromTheirKey) {
     CKeyTrack* track = scene.AddTrack(
         object, "key(0,hide,Effect1(EType1,ETime3000))\r\nkey(5,move(0,0))\r\nkey(50,show)\r\n");
     track->EvaluateFrame(10, true);
-    EXPECT_EQ(track->effectProgress, 666);
+    EXPECT_EQ(track->EffectProgress(), 666);
     EXPECT_FALSE(track->IsVisible());
-    EXPECT_EQ(track->effectStartTime, 0);
+    EXPECT_EQ(track->EffectStartTime(), 0);
     track->EvaluateFrame(0, true);
-    EXPECT_EQ(track->effectStartTime, 0);  // key line 0 is never current
+    EXPECT_EQ(track->EffectStartTime(), 0);  // key line 0 is never current
 }
 
 TEST(KeyTrackVisual, EffectsOnTheCanvas) {
@@ -403,7 +403,7 @@ TEST(KeyTrackVisual, SequencePicturesFollowTheirOrigin) {
         CKeyTrack* track = scene.AddTrack(object, c.script);
         for (auto [frame, index] : c.frameIndex) {
             scene.Frame(frame);
-            EXPECT_EQ(track->sequenceState->sequenceIndex, index) << frame;
+            EXPECT_EQ(track->SequenceIndex(), index) << frame;
             EXPECT_EQ(scene.At(160, 120), colours[index]) << frame;
         }
     }

@@ -34,7 +34,7 @@ TEST(MovieScene, TrackShowsTheFrameOfItsPosition) {
     const std::pair<int, int> frames[] = {{1, 0}, {11, 25}, {21, 50}, {31, 75}};
     for (auto [frame, shown] : frames) {
         scene.Frame(frame);
-        EXPECT_EQ(track->mediaPosition, (frame - 1) * 100);
+        EXPECT_EQ(track->MediaPosition(), (frame - 1) * 100);
         render::CSurface copy;
         ASSERT_EQ(copy.CreateBlank(160, 120, 32), 0);
         scene.canvas.DrawSurface(copy, {0, 0, 160, 120}, {0, 0, 160, 120});
@@ -42,9 +42,9 @@ TEST(MovieScene, TrackShowsTheFrameOfItsPosition) {
     }
     // Past its end (4000 ms at frame 41.5) the movie stops at its length.
     scene.Frame(43);
-    EXPECT_EQ(track->mediaCommand, CKeyTrack::kNoCommand);  // handed to the player
-    EXPECT_EQ(track->mediaPosition, 4000);
-    EXPECT_EQ(track->mediaFlags, 0u);
+    EXPECT_EQ(track->PendingCommand(), CKeyTrack::kNoCommand);  // handed to the player
+    EXPECT_EQ(track->MediaPosition(), 4000);
+    EXPECT_EQ(track->MediaFlags(), 0u);
 }
 
 TEST(MovieScene, BackgroundLoopsOverTheTimeline) {

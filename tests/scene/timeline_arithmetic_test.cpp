@@ -70,8 +70,8 @@ TEST(TimelineArithmetic, MagnificationMultipliesBeforeItDivides) {
         for (int32_t a = c.f0; a < c.f1; ++a) {
             track->EvaluateFrame(a, true);
             const double expected = m + (a - c.f0) * (t - m) / (c.f1 - c.f0);
-            EXPECT_EQ(track->magX, expected) << c.from << " frame " << a;
-            EXPECT_EQ(track->magY, expected) << c.from << " frame " << a;
+            EXPECT_EQ(track->MagX(), expected) << c.from << " frame " << a;
+            EXPECT_EQ(track->MagY(), expected) << c.from << " frame " << a;
         }
     }
 
@@ -115,7 +115,7 @@ TEST(TimelineArithmetic, OpacityIsInterpolatedAsTheFloatItIsKeptIn) {
             track->EvaluateFrame(a, true);
             const float expected =
                 o + static_cast<float>(a - c.f0) * (t - o) / static_cast<float>(c.f1 - c.f0);
-            EXPECT_EQ(track->opacity, expected) << c.from << " frame " << a;
+            EXPECT_EQ(track->Opacity(), expected) << c.from << " frame " << a;
         }
     }
 }
@@ -149,7 +149,7 @@ TEST(TimelineArithmetic, ViewRectangleStepsAreTruncatedPerComponent) {
                 r[2] = 100 - r[0];
             if (r[1] + r[3] > 80)
                 r[3] = 80 - r[1];
-            EXPECT_EQ(track->viewRect, (render::Rect{r[0], r[1], r[2], r[3]})) << "frame " << a;
+            EXPECT_EQ(track->ViewRect(), (render::Rect{r[0], r[1], r[2], r[3]})) << "frame " << a;
         }
     }
 }
@@ -359,7 +359,7 @@ TEST(RandomMoverSteps, NoMoversDrawNothing) {
         const std::string settings = std::string("GraphicMoveType2,RMType4,RML10,RMB20,") + items;
         CSceneObject* object = scene.AddObject(Picture(SolidBmp(100, 100, kRed), settings));
         CKeyTrack* track = scene.AddTrack(object, VisualScript({Key(0), Shown(1), Shown(50)}));
-        EXPECT_EQ(track->motion->moverCount, 0) << items;
+        EXPECT_EQ(track->Motion()->moverCount, 0) << items;
         scene.Frame(5);
         EXPECT_EQ(LitSpan(scene, 50).second, 0) << items;
     }
@@ -386,7 +386,7 @@ TEST(RandomMoverSteps, AbsurdPositionsAndFrameTimesStayDefined) {
             CKeyTrack* track = scene.AddTrack(object, VisualScript({Key(0), Shown(1), Shown(90)}));
             for (int frame = 1; frame < 6; ++frame)
                 scene.Frame(frame);
-            for (double position : track->motion->moverPositions)
+            for (double position : track->Motion()->moverPositions)
                 EXPECT_FALSE(std::isnan(position)) << msPerFrame << " type " << type;
         }
     }
