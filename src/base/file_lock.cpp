@@ -19,17 +19,16 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
     return *this;
 }
 
-std::optional<FileLock> FileLock::Acquire(const std::filesystem::path& path, std::string& error) {
+Expected<FileLock> FileLock::Acquire(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
     if (fd < 0) {
-        error = DescribeFileError(errno, path);
-        return std::nullopt;
+        return Unexpected{DescribeFileError(errno, path)};
     }
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
-            error = DescribeFileError(errno, path);
+            std::string reason = DescribeFileError(errno, path);
             ::close(fd);
-            return std::nullopt;
+            return Unexpected{std::move(reason)};
         }
     }
     return FileLock(fd);

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "base/expected.h"
+
 namespace velmora::base {
 
 // An exclusive advisory lock (flock) on a lock file, held while the object lives. Processes that
@@ -19,9 +21,9 @@ class FileLock {
     FileLock& operator=(const FileLock&) = delete;
     ~FileLock() { Release(); }
 
-    // Waits until the lock on `path` (created 0600 when missing, never through a link) is ours.
-    // Nothing, with the reason in `error`, when the lock file cannot be opened.
-    static std::optional<FileLock> Acquire(const std::filesystem::path& path, std::string& error);
+    // Waits until the lock on `path` (created 0600 when missing, never through a link) is ours;
+    // the reason when the lock file cannot be opened or locked.
+    static Expected<FileLock> Acquire(const std::filesystem::path& path);
 
     bool Held() const { return fd_ >= 0; }
     void Release();

@@ -178,18 +178,18 @@ std::optional<uint64_t> ClaimedLength(RandomAccessFile& file, int64_t payload) {
 
 // One lock per cache and process: a second hold in the same process (a test, a reopening while
 // the last hold lives) shares it instead of waiting for itself.
-std::shared_ptr<base::FileLock> LockCache(const fs::path& cache, std::string& error) {
+base::Expected<std::shared_ptr<base::FileLock>> LockCache(const fs::path& cache) {
     static std::mutex mutex;
     static std::map<fs::path, std::weak_ptr<base::FileLock>> held;
     std::lock_guard guard(mutex);
     if (auto lock = held[cache].lock()) {
         return lock;
     }
-    auto acquired = base::FileLock::Acquire(cache.string() + ".lock", error);
+    auto acquired = base::FileLock::Acquire(cache.string() + ".lock");
     if (!acquired) {
-        return nullptr;
+        return base::Unexpected{acquired.error()};
     }
-    auto lock = std::make_shared<base::FileLock>(std::move(*acquired));
+    auto lock = std::make_shared<base::FileLock>(std::move(acquired).value());
     held[cache] = lock;
     return lock;
 }
@@ -381,10 +381,9 @@ base::Expected<PreparedTableFile, base::Fatal> PrepareTableFile(const fs::path& 
     if (!packageTime) {
         return PreparedTableFile{.code = kPackageMissing};
     }
-    std::string error;
-    auto lock = LockCache(cache, error);
+    auto lock = LockCache(cache);
     if (!lock) {
-        return base::Unexpected{base::Fatal{kPlatformErrorExitCode, error}};
+        return base::Unexpected{base::Fatal{kPlatformErrorExitCode, lock.error()}};
     }
     PreparedTableFile prepared{.code = 0, .tableFile = cache};
     bool whole = true;
@@ -398,7 +397,7 @@ base::Expected<PreparedTableFile, base::Fatal> PrepareTableFile(const fs::path& 
         prepared.tableFile = outcome.tableFile;
         whole = outcome.inflateResult == kInflateDone;
     }
-    prepared.hold = std::make_shared<CacheHold>(std::move(lock), path, cache,
+    prepared.hold = std::make_shared<CacheHold>(std::move(lock).value(), path, cache,
                                                 whole ? packageTime : std::optional<int64_t>());
     return prepared;
 }

@@ -52,7 +52,7 @@ std::optional<int32_t> ReadPositive(std::string_view text, int64_t limit) {
 
 }  // namespace
 
-std::optional<std::vector<int32_t>> ParseFrameSpec(std::string_view text, std::string& error) {
+base::Expected<std::vector<int32_t>> ParseFrameSpec(std::string_view text) {
     std::set<int32_t> frames;
     for (std::string_view part : Split(text, ',')) {
         // A range's dash is the first one after the first character (which may be a minus).
@@ -61,17 +61,15 @@ std::optional<std::vector<int32_t>> ParseFrameSpec(std::string_view text, std::s
         std::optional<int32_t> last =
             dash == std::string_view::npos ? first : ReadFrame(part.substr(dash + 1));
         if (!first || !last) {
-            error = "cannot read the frame list \"" + std::string(text) +
-                    "\": expected frames and ranges such as 1,40,100-120";
-            return std::nullopt;
+            return base::Unexpected{"cannot read the frame list \"" + std::string(text) +
+                                    "\": expected frames and ranges such as 1,40,100-120"};
         }
         if (*first > *last) {
-            error = "the frame range \"" + std::string(part) + "\" runs backwards";
-            return std::nullopt;
+            return base::Unexpected{"the frame range \"" + std::string(part) + "\" runs backwards"};
         }
         if (static_cast<int64_t>(*last) - *first + frames.size() >= kMaxSelectedFrames) {
-            error = "the frame list \"" + std::string(text) + "\" selects too many frames";
-            return std::nullopt;
+            return base::Unexpected{"the frame list \"" + std::string(text) +
+                                    "\" selects too many frames"};
         }
         for (int64_t f = *first; f <= *last; ++f) {
             frames.insert(static_cast<int32_t>(f));
@@ -80,7 +78,7 @@ std::optional<std::vector<int32_t>> ParseFrameSpec(std::string_view text, std::s
     return std::vector<int32_t>(frames.begin(), frames.end());
 }
 
-std::optional<std::vector<ModeSize>> ParseModeList(std::string_view text, std::string& error) {
+base::Expected<std::vector<ModeSize>> ParseModeList(std::string_view text) {
     std::vector<ModeSize> modes;
     for (std::string_view part : Split(text, ',')) {
         std::vector<std::string_view> numbers = Split(part, 'x');
@@ -91,9 +89,8 @@ std::optional<std::vector<ModeSize>> ParseModeList(std::string_view text, std::s
             b = ReadPositive(numbers[2], 64);
         }
         if (!w || !h || !b) {
-            error = "cannot read the display mode \"" + std::string(part) +
-                    "\": expected WIDTHxHEIGHTxBITS such as 800x600x16";
-            return std::nullopt;
+            return base::Unexpected{"cannot read the display mode \"" + std::string(part) +
+                                    "\": expected WIDTHxHEIGHTxBITS such as 800x600x16"};
         }
         modes.push_back({*w, *h, *b});
     }
@@ -112,7 +109,7 @@ std::vector<ModeSize> DefaultModeList() {
     return modes;
 }
 
-std::optional<ModeSize> ParseViewSize(std::string_view text, std::string& error) {
+base::Expected<ModeSize> ParseViewSize(std::string_view text) {
     std::vector<std::string_view> numbers = Split(text, 'x');
     std::optional<int32_t> w, h;
     if (numbers.size() == 2) {
@@ -120,18 +117,16 @@ std::optional<ModeSize> ParseViewSize(std::string_view text, std::string& error)
         h = ReadPositive(numbers[1], 16384);
     }
     if (!w || !h) {
-        error = "cannot read the view size \"" + std::string(text) +
-                "\": expected WIDTHxHEIGHT such as 1280x1024";
-        return std::nullopt;
+        return base::Unexpected{"cannot read the view size \"" + std::string(text) +
+                                "\": expected WIDTHxHEIGHT such as 1280x1024"};
     }
     return ModeSize{*w, *h, 0};
 }
 
-std::optional<std::time_t> ParseIsoTime(std::string_view text, std::string& error) {
-    auto fail = [&]() -> std::optional<std::time_t> {
-        error = "cannot read the time \"" + std::string(text) +
-                "\": expected YYYY-MM-DDTHH:MM[:SS] with an optional Z or +HH:MM";
-        return std::nullopt;
+base::Expected<std::time_t> ParseIsoTime(std::string_view text) {
+    auto fail = [&]() -> base::Expected<std::time_t> {
+        return base::Unexpected{"cannot read the time \"" + std::string(text) +
+                                "\": expected YYYY-MM-DDTHH:MM[:SS] with an optional Z or +HH:MM"};
     };
     auto digits = [&](size_t at, size_t n) -> std::optional<int> {
         if (at + n > text.size()) {
@@ -202,7 +197,7 @@ std::optional<std::time_t> ParseIsoTime(std::string_view text, std::string& erro
     return system_clock::to_time_t(time_point_cast<system_clock::duration>(utc)) - offsetSeconds;
 }
 
-std::optional<FramePathPattern> FramePathPattern::Parse(std::string_view text, std::string& error) {
+base::Expected<FramePathPattern> FramePathPattern::Parse(std::string_view text) {
     FramePathPattern pattern;
     std::string* part = &pattern.prefix_;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -227,9 +222,9 @@ std::optional<FramePathPattern> FramePathPattern::Parse(std::string_view text, s
             ++j;
         }
         if (j >= text.size() || text[j] != 'd' || pattern.hasNumber_ || width >= 100) {
-            error = "the output pattern \"" + std::string(text) +
-                    "\" may hold one frame number such as %04d, and %% for a percent sign";
-            return std::nullopt;
+            return base::Unexpected{
+                "the output pattern \"" + std::string(text) +
+                "\" may hold one frame number such as %04d, and %% for a percent sign"};
         }
         pattern.hasNumber_ = true;
         pattern.zeroPad_ = zero && !left;

@@ -77,12 +77,12 @@ int RunExport(const std::vector<std::string>& args) {
         return UsageError("export", "the output must end in .mp4, .webm or .gif");
     }
     std::optional<std::vector<int32_t>> frames;
-    std::string error;
     if (a.values.count("--frames")) {
-        frames = player::ParseFrameSpec(a.values.at("--frames"), error);
-        if (!frames) {
-            return UsageError("export", error);
+        auto selected = player::ParseFrameSpec(a.values.at("--frames"));
+        if (!selected) {
+            return UsageError("export", selected.error());
         }
+        frames = std::move(selected).value();
     }
     auto options = SessionOptions(a);
     if (!options) {

@@ -42,14 +42,13 @@ int RunRender(const std::vector<std::string>& args) {
     if (a.positional.size() != 1 || !a.values.count("--frames") || !a.values.count("--out")) {
         return UsageError("render", "expected FILE --frames SPEC --out PATTERN (see --help)");
     }
-    std::string error;
-    auto frames = player::ParseFrameSpec(a.values.at("--frames"), error);
+    auto frames = player::ParseFrameSpec(a.values.at("--frames"));
     if (!frames) {
-        return UsageError("render", error);
+        return UsageError("render", frames.error());
     }
-    auto pattern = player::FramePathPattern::Parse(a.values.at("--out"), error);
+    auto pattern = player::FramePathPattern::Parse(a.values.at("--out"));
     if (!pattern) {
-        return UsageError("render", error);
+        return UsageError("render", pattern.error());
     }
     if (!pattern->HasFrameNumber() && frames->size() > 1) {
         return UsageError("render", "the output pattern needs a frame number for several frames");
@@ -57,10 +56,11 @@ int RunRender(const std::vector<std::string>& args) {
     std::optional<player::ModeSize> view;
     double zoom = 1.0;
     if (a.values.count("--view")) {
-        view = player::ParseViewSize(a.values.at("--view"), error);
-        if (!view) {
-            return UsageError("render", error);
+        auto size = player::ParseViewSize(a.values.at("--view"));
+        if (!size) {
+            return UsageError("render", size.error());
         }
+        view = *size;
     }
     if (a.values.count("--zoom")) {
         const std::string& text = a.values.at("--zoom");

@@ -26,11 +26,10 @@ std::string WhyNotOpened(const std::string& file) {
 base::Expected<player::HeadlessPlayer::Options> SessionOptions(const ParsedArgs& args) {
     player::HeadlessPlayer::Options options;
     options.package = ToolPackageSettings(args.positional.empty() ? "" : args.positional[0]);
-    std::string error;
     if (auto it = args.values.find(kModesOption); it != args.values.end()) {
-        auto modes = player::ParseModeList(it->second, error);
+        auto modes = player::ParseModeList(it->second);
         if (!modes) {
-            return base::Unexpected{error};
+            return base::Unexpected{modes.error()};
         }
         options.modes = *modes;
     }
@@ -45,9 +44,9 @@ base::Expected<player::HeadlessPlayer::Options> SessionOptions(const ParsedArgs&
         options.seed = seed;
     }
     if (auto it = args.values.find(kTimeOption); it != args.values.end()) {
-        auto time = player::ParseIsoTime(it->second, error);
+        auto time = player::ParseIsoTime(it->second);
         if (!time) {
-            return base::Unexpected{error};
+            return base::Unexpected{time.error()};
         }
         options.time = *time;
     }

@@ -17,42 +17,39 @@ TEST(HeadlessOptions, FrameSpecsSelectFramesAndRanges) {
         {"2-2", {2}},
     };
     for (const Case& c : cases) {
-        std::string error;
-        auto frames = ParseFrameSpec(c.text, error);
-        ASSERT_TRUE(frames) << c.text << ": " << error;
+        auto frames = ParseFrameSpec(c.text);
+        ASSERT_TRUE(frames) << c.text << ": " << frames.error();
         EXPECT_EQ(*frames, c.frames) << c.text;
     }
     for (std::string_view bad :
          {"", "1,,2", "a", "3-1", "1-", "+4", "1.5", "0-2000000000", "99999999999"}) {
-        std::string error;
-        EXPECT_FALSE(ParseFrameSpec(bad, error)) << bad;
-        EXPECT_FALSE(error.empty()) << bad;
+        auto frames = ParseFrameSpec(bad);
+        ASSERT_FALSE(frames) << bad;
+        EXPECT_FALSE(frames.error().empty()) << bad;
     }
 }
 
 TEST(HeadlessOptions, ModeListsAndViewSizes) {
-    std::string error;
-    auto modes = ParseModeList("640x480x16,1024x768x32", error);
-    ASSERT_TRUE(modes) << error;
+    auto modes = ParseModeList("640x480x16,1024x768x32");
+    ASSERT_TRUE(modes) << modes.error();
     EXPECT_EQ(*modes, (std::vector<ModeSize>{{640, 480, 16}, {1024, 768, 32}}));
     for (std::string_view bad :
          {"", "640x480", "640x480x16,", "0x480x16", "640x-480x16", "640x480x16x2", "axbxc"}) {
-        EXPECT_FALSE(ParseModeList(bad, error)) << bad;
+        EXPECT_FALSE(ParseModeList(bad)) << bad;
     }
     EXPECT_EQ(DefaultModeList().size(), 18u);
     EXPECT_EQ(DefaultModeList().front(), (ModeSize{640, 480, 16}));
     EXPECT_EQ(DefaultModeList().back(), (ModeSize{1920, 1080, 32}));
 
-    auto view = ParseViewSize("1280x1024", error);
+    auto view = ParseViewSize("1280x1024");
     ASSERT_TRUE(view);
     EXPECT_EQ(view->width, 1280);
     EXPECT_EQ(view->height, 1024);
-    EXPECT_FALSE(ParseViewSize("1280", error));
-    EXPECT_FALSE(ParseViewSize("1280x0", error));
+    EXPECT_FALSE(ParseViewSize("1280"));
+    EXPECT_FALSE(ParseViewSize("1280x0"));
 }
 
 TEST(HeadlessOptions, IsoTimesWithAndWithoutOffsets) {
-    std::string error;
     struct Case {
         std::string_view text;
         std::time_t expected;
@@ -64,12 +61,12 @@ TEST(HeadlessOptions, IsoTimesWithAndWithoutOffsets) {
         {"1970-01-01T00:00:00Z", 0},
     };
     for (const Case& c : cases) {
-        auto t = ParseIsoTime(c.text, error);
-        ASSERT_TRUE(t) << c.text << ": " << error;
+        auto t = ParseIsoTime(c.text);
+        ASSERT_TRUE(t) << c.text << ": " << t.error();
         EXPECT_EQ(*t, c.expected) << c.text;
     }
     // Without an offset the time is local: it must come back the same through localtime.
-    auto local = ParseIsoTime("2023-11-02T08:09:10", error);
+    auto local = ParseIsoTime("2023-11-02T08:09:10");
     ASSERT_TRUE(local);
     std::tm tm{};
     localtime_r(&*local, &tm);
@@ -79,7 +76,7 @@ TEST(HeadlessOptions, IsoTimesWithAndWithoutOffsets) {
     for (std::string_view bad : {"2024-05-01", "2024-13-01T00:00", "2024-02-30T00:00Z",
                                  "2024-05-01T24:00", "2024-05-01T12:00+9", "2024-05-01T12:00:5",
                                  "2024/05/01T12:00", "2024-05-01T12:00Zjunk"}) {
-        EXPECT_FALSE(ParseIsoTime(bad, error)) << bad;
+        EXPECT_FALSE(ParseIsoTime(bad)) << bad;
     }
 }
 
@@ -95,17 +92,14 @@ TEST(HeadlessOptions, FramePatternsTakeOnlyOneNumber) {
         {"f%02d.png", 12345, "f12345.png"},
     };
     for (const Case& c : cases) {
-        std::string error;
-        auto pattern = FramePathPattern::Parse(c.pattern, error);
-        ASSERT_TRUE(pattern) << c.pattern << ": " << error;
+        auto pattern = FramePathPattern::Parse(c.pattern);
+        ASSERT_TRUE(pattern) << c.pattern << ": " << pattern.error();
         EXPECT_EQ(pattern->Format(c.frame), c.expected) << c.pattern;
     }
     for (std::string_view bad : {"f%s.png", "%d%d", "%n", "f%", "%x", "%.3d", "%*d", "%1000d"}) {
-        std::string error;
-        EXPECT_FALSE(FramePathPattern::Parse(bad, error)) << bad;
+        EXPECT_FALSE(FramePathPattern::Parse(bad)) << bad;
     }
-    std::string error;
-    EXPECT_FALSE(FramePathPattern::Parse("still.png", error)->HasFrameNumber());
+    EXPECT_FALSE(FramePathPattern::Parse("still.png")->HasFrameNumber());
 }
 
 }  // namespace
