@@ -4,6 +4,7 @@
 #include "package/pe_version_info.h"
 #include "package/table_file_reader.h"
 #include "package/work_writer.h"
+#include "tool/picture_check.h"
 #include "tool/subcommands.h"
 #include "tool/tool_support.h"
 
@@ -17,10 +18,30 @@ constexpr char kHelp[] =
     "(not by the name): for a screen-saver program whether it was made by the authoring tool,\n"
     "for a package whether its markers are in place and its compressed stream inflates, for a\n"
     "table file whether its tables read (an empty file is a table file without tables).\n"
+    "Each picture the Work holds or names is opened as the player opens it; one it cannot show\n"
+    "is listed with the reason. Such a picture does not change the exit status: the player\n"
+    "plays the Work without it.\n"
     "The file is only read.\n"
     "Exit status: 0 intact, 1 damaged or not a Work, 2 bad arguments.\n";
 
-int CheckTableFile(const std::filesystem::path& file) {
+void ReportPictures(const package::TableFileView& tables, const std::filesystem::path& workFolder) {
+    const std::vector<PictureVerdict> verdicts = CheckPictures(tables, workFolder);
+    std::size_t refused = 0;
+    for (const PictureVerdict& verdict : verdicts) {
+        if (!verdict.refusal.empty()) {
+            ++refused;
+            std::printf("picture \"%s\" (%s): refused: %s\n", verdict.object.c_str(),
+                        verdict.named ? "named" : "held", verdict.refusal.c_str());
+        }
+    }
+    if (!verdicts.empty()) {
+        std::printf("pictures: %zu, %zu refused\n", verdicts.size(), refused);
+    }
+}
+
+// `workFolder` is where the Work's named files are looked for: the folder of the file the user
+// gave, also when the table file is a copy taken out of a package.
+int CheckTableFile(const std::filesystem::path& file, const std::filesystem::path& workFolder) {
     auto bytes = package::ReadFileBytes(file);
     if (!bytes) {
         std::printf("table file: cannot be read\n");
@@ -41,7 +62,13 @@ int CheckTableFile(const std::filesystem::path& file) {
     if (sound) {
         std::printf("table file: intact, %zu tables\n", view->tables.size());
     }
+    ReportPictures(*view, workFolder);
     return sound ? kExitSound : kExitFailed;
+}
+
+std::filesystem::path WorkFolder(const std::filesystem::path& file) {
+    std::error_code error;
+    return std::filesystem::absolute(file, error).parent_path();
 }
 
 int CheckPackageFile(const std::filesystem::path& file, bool screenSaver) {
@@ -71,7 +98,7 @@ int CheckPackageFile(const std::filesystem::path& file, bool screenSaver) {
     std::error_code error;
     std::printf("compressed stream: inflates to %ju bytes\n",
                 static_cast<uintmax_t>(std::filesystem::file_size(copy.file->path(), error)));
-    return sound ? CheckTableFile(copy.file->path()) : kExitFailed;
+    return sound ? CheckTableFile(copy.file->path(), WorkFolder(file)) : kExitFailed;
 }
 
 }  // namespace
@@ -96,7 +123,7 @@ int RunCheck(const std::vector<std::string>& args) {
         case WorkFileKind::Spv:
             return CheckPackageFile(file, false);
         case WorkFileKind::TableFile:
-            return CheckTableFile(file);
+            return CheckTableFile(file, WorkFolder(file));
         case WorkFileKind::Other:
             break;
     }
