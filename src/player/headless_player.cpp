@@ -84,6 +84,8 @@ TickResult HeadlessPlayer::StepToFrame(int32_t frame) {
         state.currentFrame = frame;
         return ShowCurrent(false);
     }
+    // The clock starts a new pass after the last frame: a later frame would never be reached.
+    frame = std::min(frame, state.lastFrame);
     // One frame per tick, and the clock moved on by a frame's time, as a viewer would see it.
     bool oneFramePerTick = state.oneFramePerTick;
     state.oneFramePerTick = true;
@@ -96,6 +98,14 @@ TickResult HeadlessPlayer::StepToFrame(int32_t frame) {
         } else {
             result = ShowCurrent(false);  // a repaint of the frame shown
         }
+    }
+    // The frames of a Work before the one asked for are evaluated, not painted: what they leave
+    // behind (movers, media commands, visibility) is all the painted frame depends on.
+    while (engine_.MediaKind() == loader::MediaKind::Work && state.currentFrame + 1 < frame &&
+           result.Shown()) {
+        clock_.Advance(step);
+        shownFrame_ = -1;
+        result = engine_.StepScene(true, false);
     }
     while (state.currentFrame < frame && result.Shown()) {
         clock_.Advance(step);

@@ -46,8 +46,9 @@ class HeadlessPlayer {
     // Presents through a window back surface of this size and zoom instead of the bare canvas.
     TargetResult SetView(int32_t width, int32_t height, double zoom);
 
-    // Plays on to `frame` (within the timeline; a frame not after the current one shows the
-    // current one again) and returns its picture: the canvas, or the view's back surface. None
+    // Plays on to `frame` (the last frame for one past the timeline; a frame not after the
+    // current one shows the current one again; a Work's frames before it are evaluated without
+    // painting) and returns its picture: the canvas, or the view's back surface. None
     // when nothing could be shown (`result` says why). The frame already shown is not evaluated
     // again: a second evaluation steps the random movers once more, so later frames would depend
     // on which frames were asked for.

@@ -73,11 +73,11 @@ TickResult PlaybackEngine::Tick(render::CDrawContext* target, const Viewport& vi
     return stepped;
 }
 
-TickResult PlaybackEngine::StepScene(bool advance) {
+TickResult PlaybackEngine::StepScene(bool advance, bool paint) {
     if (advance) {
         state.currentFrame = AdvanceClock(state.currentFrame);
     }
-    if (scene_.canvas) {
+    if (scene_.canvas && paint) {
         scene_.canvas->FillColour(0);
     }
     int32_t f = state.currentFrame;
@@ -88,7 +88,7 @@ TickResult PlaybackEngine::StepScene(bool advance) {
                 return {TickStatus::NothingToShow};
             }
             f = std::max(f, 1);
-            if (scene_.canvas) {
+            if (scene_.canvas && paint) {
                 scene_.background->DrawFrame(f, *scene_.canvas, 0, 0, 1.0);
             }
             break;
@@ -128,7 +128,9 @@ TickResult PlaybackEngine::StepScene(bool advance) {
         for (const auto& track : scene_.tracks) {
             track->EvaluateFrame(f, restartAllowed);
         }
-        if (scene_.canvas) {
+        if (!paint) {
+            scene::CKeyTrack::HandOverMediaCommands(scene_.tracks);
+        } else if (scene_.canvas) {
             scene::CKeyTrack::DrawTracks(*scene_.canvas, scene_.tracks, state.contentWidth / 2,
                                          state.contentHeight / 2, 1.0);
         }

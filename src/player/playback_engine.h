@@ -59,7 +59,10 @@ class PlaybackEngine {
     // `advance` moves the clock on (a timer tick); without it the current frame is shown again
     // (a repaint).
     TickResult Tick(render::CDrawContext* target, const Viewport& view, bool advance);
-    TickResult StepScene(bool advance);
+    // Without `paint` the frame is evaluated (tracks, random movers, media commands) but the canvas
+    // is left as it was: a frame passed over on the way to another costs no compositing, and the
+    // frame painted after it is the one a step-through painting every frame gives.
+    TickResult StepScene(bool advance, bool paint = true);
     int32_t AdvanceClock(int32_t frame);
     // Brings every track to the end of the timeline and resets it for the next pass; with `wait`
     // a playing movie or sound is first let play out its last frames.

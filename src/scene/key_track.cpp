@@ -316,6 +316,14 @@ void CKeyTrack::DrawTracks(render::CSurface& canvas, const TrackList& tracks, in
     }
 }
 
+void CKeyTrack::HandOverMediaCommands(const TrackList& tracks) {
+    for (auto it = tracks.rbegin(); it != tracks.rend(); ++it) {
+        CKeyTrack* track = it->get();
+        if (track && track->HasMedia())
+            track->ApplyMediaCommands();
+    }
+}
+
 void CKeyTrack::DrawContent(render::CSurface& canvas, int32_t centreX, int32_t centreY,
                             double scale) {
     render::CSurface* picture = Picture();

@@ -53,6 +53,9 @@ class CKeyTrack {
     // Draws the visible tracks, last to first, and hands their media commands to the players.
     static void DrawTracks(render::CSurface& canvas, const TrackList& tracks, int32_t centreX,
                            int32_t centreY, double scale);
+    // What DrawTracks does for a frame that is not drawn: the media commands go to the players in
+    // the same order, so movies and sounds start, seek and stop as they would.
+    static void HandOverMediaCommands(const TrackList& tracks);
     static void ResetAllTracks(const TrackList& tracks);
 
     // The frame of the bound movie's or sound's position; -1 without one.

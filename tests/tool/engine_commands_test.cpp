@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../package/table_test_support.h"
+#include "../player/busy_work.h"
 #include "../render/bmp_file.h"
 #include "base/cp932.h"
 #include "base/file_time.h"
@@ -197,6 +198,50 @@ TEST_F(EngineCommands, ThumbnailScalesARepresentativeFrame) {
     // 160 x 120 shown in the first default mode (640 x 480) and scaled to fit 80: 80 x 60.
     EXPECT_EQ(thumb->Width(), 80);
     EXPECT_EQ(thumb->Height(), 60);
+}
+
+// The thumbnail reaches its frame without painting the ones before; render paints every frame
+// from the first. A Work whose frames depend on all frames before them must give both the same
+// pixels.
+TEST_F(EngineCommands, ThumbnailShowsTheFrameThatPlayingThroughShows) {
+    fs::path work = Write("busy.spv", testing_support::BusyWork(false));
+    Result info = Tool({"info", work.string(), "--json"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    const json state = json::parse(info.out)["environment"];
+    const int first = state["firstFrame"].get<int>(), last = state["lastFrame"].get<int>();
+    const int middle = first + (last - first) / 2;  // the Work is far below the frame caps
+    ASSERT_GT(middle, first + 10);
+    Result rendered = Tool({"render", work.string(), "--frames",
+                            std::to_string(first) + "-" + std::to_string(middle), "--out",
+                            (dir_ / "every/f%03d.png").string()});
+    ASSERT_EQ(rendered.status, 0) << rendered.err;
+    // At a size above the canvas's the thumbnail is the frame itself.
+    Result thumb =
+        Tool({"thumbnail", work.string(), (dir_ / "thumb.png").string(), "--size", "4096"});
+    ASSERT_EQ(thumb.status, 0) << thumb.err;
+    char name[32];
+    std::snprintf(name, sizeof name, "every/f%03d.png", middle);
+    auto played = Png(dir_ / name);
+    auto shown = Png(dir_ / "thumb.png");
+    ASSERT_EQ(shown->Width(), played->Width());
+    ASSERT_EQ(shown->Height(), played->Height());
+    int32_t differing = 0;
+    for (int32_t y = 0; y < played->Height(); ++y) {
+        for (int32_t x = 0; x < played->Width(); ++x) {
+            differing += (shown->GetPixel(x, y) & 0xFFFFFF) != (played->GetPixel(x, y) & 0xFFFFFF);
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    // The movers had moved: the frame is not the first one again.
+    std::snprintf(name, sizeof name, "every/f%03d.png", first);
+    auto firstFrame = Png(dir_ / name);
+    int32_t moved = 0;
+    for (int32_t y = 0; y < played->Height(); ++y) {
+        for (int32_t x = 0; x < played->Width(); ++x) {
+            moved += firstFrame->GetPixel(x, y) != played->GetPixel(x, y);
+        }
+    }
+    EXPECT_GT(moved, 0);
 }
 
 TEST_F(EngineCommands, ExportEncodesTheFramesIntoVideoFiles) {
