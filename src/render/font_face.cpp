@@ -216,7 +216,10 @@ std::unique_ptr<CFont> CFont::Create(const FontRequest& request) {
                                    static_cast<double>(face->size->metrics.x_scale) / 65536.0 / 64.0
                              : face->size->metrics.x_ppem / 2.0;
         if (average > 0) {
-            double scale = std::clamp(Magnitude(request.width) / average, 0.05, 20.0);
+            // A width past the largest height would only make glyphs whose bitmaps no line of
+            // text can use: the widest cell is as wide as the tallest is high.
+            const int32_t width = std::min(Magnitude(request.width), kMaxPixelSize);
+            double scale = std::clamp(width / average, 0.05, 20.0);
             matrix.xx = static_cast<FT_Fixed>(scale * 0x10000);
         }
     }

@@ -235,6 +235,17 @@ TEST(FontFace, ExtremeSizesAreHeldToTheLargestSize) {
     const auto b = CFont::Create(negated);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->MeasureWidth("Velmora"), b->MeasureWidth("Velmora"));
+    // At the largest height a wider cell than the largest size is held to it too: a glyph of
+    // 2048 x 40960 pixels costs its bitmap's 80 MB for every letter drawn.
+    FontRequest tallest = base;
+    tallest.height = -kLargest;
+    tallest.width = kLargest;
+    FontRequest tallestWidest = tallest;
+    tallestWidest.width = INT32_MAX;
+    const auto c = CFont::Create(tallest);
+    const auto d = CFont::Create(tallestWidest);
+    ASSERT_TRUE(c && d);
+    EXPECT_EQ(d->MeasureWidth("Velmora"), c->MeasureWidth("Velmora"));
 }
 
 TEST(FontFace, OneRequestSharesOneFontWhileItIsHeld) {
