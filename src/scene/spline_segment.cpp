@@ -82,8 +82,9 @@ void CSplineSegment::Evaluate(int32_t frame, double& outX, double& outY) const {
         outY = y[k];
         return;
     }
+    // Key frames may lie anywhere in the int range: their differences are taken as doubles.
     double span = static_cast<double>(frames[k + 1]) - frames[k];
-    double u = t[k] + (frame - frames[k]) / span * (t[k + 1] - t[k]);
+    double u = t[k] + (static_cast<double>(frame) - frames[k]) / span * (t[k + 1] - t[k]);
     outX = EvaluateSpline(t, x, zx, u);
     outY = EvaluateSpline(t, y, zy, u);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -91,6 +92,27 @@ TEST(MotionPath, SplinePassesThroughEveryKey) {
         auto [x, y] = p.At(frame);
         EXPECT_NEAR(x, kx, 1e-9);
         EXPECT_NEAR(y, ky, 1e-9);
+    }
+}
+
+// Key frames anywhere in the int range, as a damaged script has them: the frame's place between
+// two keys is found without overflowing. Three evenly spaced points on a line make a spline that
+// is linear in the arc length, so the position is the linear share of the frames.
+TEST(MotionPath, SplineKeysAtTheEndsOfTheFrameRange) {
+    CSplineSegment s;
+    ASSERT_TRUE(s.Build({{0, 0, INT32_MIN}, {10, 0, 100}, {20, 0, INT32_MAX}}));
+    auto share = [](double frame, double from, double to) { return (frame - from) / (to - from); };
+    struct Case {
+        int32_t frame;
+        double x;
+    } cases[] = {{-(1 << 30), 10 * share(-(1 << 30), INT32_MIN, 100)},
+                 {40, 10 * share(40, INT32_MIN, 100)},
+                 {1 << 30, 10 + 10 * share(1 << 30, 100, INT32_MAX)}};
+    for (const Case& c : cases) {
+        double x = -1, y = -1;
+        s.Evaluate(c.frame, x, y);
+        EXPECT_NEAR(x, c.x, 1e-6) << c.frame;
+        EXPECT_NEAR(y, 0, 1e-6) << c.frame;
     }
 }
 
