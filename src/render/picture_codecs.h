@@ -1,7 +1,7 @@
 #pragma once
 
-// The codecs' own openers, gathered by PictureCodecs(); the rest of the program opens pictures
-// through picture_decoder.h.
+// What the codecs share: their openers, gathered by PictureCodecs(), the still-picture reader and
+// the pixel reservation. The rest of the program opens pictures through picture_decoder.h.
 
 #include "render/picture_decoder.h"
 
@@ -18,5 +18,10 @@ using StillDecoder = PictureResult (*)(const std::uint8_t* bytes, std::size_t si
                                        base::MemoryBudget* budget);
 OpenedPicture OpenStill(PictureFormat format, const std::uint8_t* bytes, std::size_t size,
                         base::MemoryBudget* budget, StillDecoder decode);
+
+// Checks a picture size against the largest surface and reserves its 32-bit pixels from the
+// budget (none = unlimited) into picture.reservation. False when either refuses.
+bool ReservePicturePixels(DecodedPicture& picture, std::int64_t width, std::int64_t height,
+                          base::MemoryBudget* budget);
 
 }  // namespace velmora::render

@@ -65,9 +65,4 @@ OpenedPicture OpenPicture(const std::uint8_t* bytes, std::size_t size,
 PictureResult DecodePicture(const std::uint8_t* bytes, std::size_t size,
                             base::MemoryBudget* budget = nullptr);
 
-// Checks a picture size against the largest surface and reserves its 32-bit pixels from the
-// budget (none = unlimited) into picture.reservation. False when either refuses.
-bool ReservePicturePixels(DecodedPicture& picture, std::int64_t width, std::int64_t height,
-                          base::MemoryBudget* budget);
-
 }  // namespace velmora::render
