@@ -83,10 +83,14 @@ bool TempFileList::Open(const std::filesystem::path& folder) {
 
 void TempFileList::AddTempFile(const std::filesystem::path& path) {
     std::lock_guard lock(mutex_);
-    if (fd_ < 0)
+    // Only a whole path is ever deleted from the list; a relative one that cannot be made whole
+    // (the working folder is gone) names nothing that could still be created.
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(path, error);
+    if (fd_ < 0 || error)
         return;
     lseek(fd_, 0, SEEK_END);
-    WriteAll(fd_, std::filesystem::absolute(path).string() + "\n");
+    WriteAll(fd_, whole.string() + "\n");
     fdatasync(fd_);
 }
 

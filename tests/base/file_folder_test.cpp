@@ -101,6 +101,24 @@ TEST_F(FileFolderTest, TempFileListPurgesAndKeepsWhatCannotBeDeleted) {
     }
 }
 
+// A name relative to a working folder that was removed cannot be made whole: it is left out of
+// the list, and nothing is raised.
+TEST_F(FileFolderTest, ANameWithoutAWholePathIsNotListed) {
+    TempFileList list;
+    ASSERT_TRUE(list.Open(root_));
+    list.AddTempFile(root_ / "kept.tmp");
+    const fs::path gone = root_ / "gone";
+    fs::create_directory(gone);
+    const fs::path before = fs::current_path();
+    ASSERT_EQ(chdir(gone.c_str()), 0);
+    fs::remove(gone);
+    list.AddTempFile("lost.tmp");
+    ASSERT_EQ(chdir(before.c_str()), 0);
+    const std::string listed = Read(list.FilePath());
+    EXPECT_NE(listed.find((root_ / "kept.tmp").string()), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("lost.tmp"), std::string::npos) << listed;
+}
+
 TEST_F(FileFolderTest, ASecondHolderUsesTheNextName) {
     TempFileList first;
     TempFileList second;
