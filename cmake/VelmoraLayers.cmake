@@ -7,7 +7,7 @@ set(VELMORA_UNITS base platform platform/linux platform/null platform/web render
     loader player saver app tool)
 
 set(VELMORA_USES_base "")
-# The process-wide audio output is chosen among the backends here until the front ends choose it.
+# An audio output is made here from a front end's choice among the backends.
 set(VELMORA_USES_platform base platform/linux platform/null)
 set(VELMORA_USES_platform/linux base platform)
 set(VELMORA_USES_platform/null base platform)

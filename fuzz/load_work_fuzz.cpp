@@ -11,11 +11,11 @@
 #include "base/temp_file_list.h"
 #include "fuzz_support.h"
 #include "package/work_writer.h"
-#include "platform/audio_output.h"
 #include "player/headless_player.h"
+#include "silent_media.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    velmora::platform::SelectProcessAudioOutput("null");
+    velmora::fuzz::SilentMedia();
     velmora::fuzz::ScratchFolder();
     return 0;
 }
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         options.package.programPath = "/usr/bin/velmora";
         options.package.workFolder = scratch;
         options.package.threads = 1;
-        velmora::player::HeadlessPlayer player(options);
+        velmora::player::HeadlessPlayer player(options, velmora::fuzz::SilentMedia());
         if (player.Open(work.string()).opened) {
             int result = 0;
             for (int32_t frame = 2; frame <= 5 && result == 0; ++frame) {

@@ -8,11 +8,11 @@
 #include "fuzz_support.h"
 #include "media/movie.h"
 #include "media/sound.h"
-#include "platform/audio_output.h"
 #include "render/surface.h"
+#include "silent_media.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    velmora::platform::SelectProcessAudioOutput("null");
+    velmora::fuzz::SilentMedia();
     velmora::fuzz::ScratchFolder();
     return 0;
 }
@@ -22,14 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool sound = (input.TakeByte() & 1) != 0;
     const auto bytes = input.Rest();
     if (sound) {
-        velmora::media::CSound player;
+        velmora::media::CSound player(velmora::fuzz::SilentMedia());
         if (player.OpenBytes(bytes.data(), bytes.size()) == velmora::media::sound_result::kOpened) {
             player.Seek(player.Length() / 2);
             player.Seek(player.Length());
         }
         return 0;
     }
-    velmora::media::CMovie movie;
+    velmora::media::CMovie movie(velmora::fuzz::SilentMedia());
     if (movie.OpenBytes(bytes.data(), bytes.size()) != velmora::media::movie_result::kOpened) {
         return 0;
     }

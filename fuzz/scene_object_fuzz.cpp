@@ -10,11 +10,11 @@
 
 #include "fuzz_support.h"
 #include "package/work_words.h"
-#include "platform/audio_output.h"
 #include "render/surface.h"
 #include "scene/background_object.h"
 #include "scene/scene_context.h"
 #include "scene/scene_object.h"
+#include "silent_media.h"
 
 namespace {
 
@@ -50,6 +50,7 @@ const s::SceneContext& Context() {
         // Stored paths are looked for in the scratch folder only, never on the machine.
         made.paths.useWineDrives = false;
         made.paths.besideFolder = velmora::fuzz::ScratchFolder();
+        made.media = &velmora::fuzz::SilentMedia();
         return made;
     }();
     return context;
@@ -58,7 +59,7 @@ const s::SceneContext& Context() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    velmora::platform::SelectProcessAudioOutput("null");
+    velmora::fuzz::SilentMedia();
     velmora::fuzz::ScratchFolder();
     return 0;
 }

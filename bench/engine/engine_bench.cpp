@@ -22,10 +22,12 @@
 #include <vector>
 
 #include "heavy_work.h"
+#include "media/media_services.h"
 #include "package/key_script_writer.h"
 #include "package/object_data_writer.h"
 #include "package/work_words.h"
 #include "package/work_writer.h"
+#include "platform/audio_output.h"
 #include "player/headless_player.h"
 
 namespace {
@@ -93,6 +95,13 @@ struct Setup {
 };
 Setup* setup = nullptr;
 
+// Sound goes nowhere: the benches measure pictures.
+const velmora::media::MediaServices& Silent() {
+    static const velmora::media::OwnedMediaServices silent(
+        velmora::platform::OpenAudioOutput("null"));
+    return silent.services;
+}
+
 HeadlessPlayer::Options Modes() {
     HeadlessPlayer::Options options;
     options.modes = {{640, 480, 32}, {800, 600, 32}};
@@ -112,7 +121,7 @@ double Median(std::vector<double> values) {
 // back surface, which is then copied to the view's drawing context.
 class HeavyView {
   public:
-    HeavyView() : player_(Modes()) {
+    HeavyView() : player_(Modes(), Silent()) {
         player_.SetView(1280, 1024, 1.0);
         opened_ = player_.Open(setup->heavy.string()).opened;
         view_.CreateBlank(1280, 1024, 32);
@@ -148,7 +157,7 @@ double MedianFrameSeconds(int frames) {
 }
 
 double LoadSeconds() {
-    HeadlessPlayer player(Modes());
+    HeadlessPlayer player(Modes(), Silent());
     auto start = std::chrono::steady_clock::now();
     bool opened = player.Open(setup->big.string()).opened;
     double seconds = Seconds(std::chrono::steady_clock::now() - start);
@@ -206,7 +215,7 @@ struct MemoryRatios {
     double live = -1;
 };
 MemoryRatios MeasureMemoryRatios(const fs::path& work) {
-    HeadlessPlayer player(Modes());
+    HeadlessPlayer player(Modes(), Silent());
     long before = CurrentRssKilobytes();
     size_t heapBefore = mallinfo2().uordblks;
     bool opened = player.Open(work.string()).opened;
@@ -244,7 +253,7 @@ struct ScalingFigures {
 };
 
 ScalingFigures MeasureScaling(const fs::path& work) {
-    HeadlessPlayer player(Modes());
+    HeadlessPlayer player(Modes(), Silent());
     long before = CurrentRssKilobytes();
     auto start = std::chrono::steady_clock::now();
     bool opened = player.Open(work.string()).opened;
@@ -354,12 +363,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 3 && std::string(argv[1]) == kWarmChild) {
-        setenv("VELMORA_AUDIO", "null", 1);
-        HeadlessPlayer player(Modes());
+        HeadlessPlayer player(Modes(), Silent());
         return player.Open(argv[2]).opened ? 0 : 1;
     }
     if (argc == 3 && std::string(argv[1]) == kScalingChild) {
-        setenv("VELMORA_AUDIO", "null", 1);
         ScalingFigures f = MeasureScaling(argv[2]);
         std::printf("%f %f %f %f\n", f.seconds, f.peakBytes, f.pixelBytes, f.objects);
         return 0;
@@ -374,7 +381,6 @@ int main(int argc, char** argv) {
     s.folder = pattern;
     fs::create_directories(s.folder / "work");
     setenv("VELMORA_WORK_DIR", (s.folder / "work").c_str(), 1);
-    setenv("VELMORA_AUDIO", "null", 1);
     s.heavy = s.folder / "heavy.spv";
     s.big = s.folder / "big.spv";
     pkg::WriteFileBytes(s.heavy,
@@ -384,7 +390,7 @@ int main(int argc, char** argv) {
     setup = &s;
     {
         // The first opens extract the packages, so the load measured below reads the cache.
-        HeadlessPlayer warm(Modes());
+        HeadlessPlayer warm(Modes(), Silent());
         warm.Open(s.heavy.string());
         auto opened = warm.Open(s.big.string());
         s.bigCache = warm.Engine().Scene().work.tableFile;

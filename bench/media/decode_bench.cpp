@@ -37,8 +37,8 @@ BENCHMARK(BM_Ffmpeg_Sequential640)
     ->ReportAggregatesOnly(true);
 
 void BM_Movie_Sequential640(benchmark::State& state) {
-    auto output = platform::OpenAudioOutput("null");
-    media::CMovie movie(*output);
+    const media::OwnedMediaServices silent(platform::OpenAudioOutput("null"));
+    media::CMovie movie(silent.services);
     if (movie.OpenFile(SequentialClip()) != 0) {
         state.SkipWithError("no clip");
         return;

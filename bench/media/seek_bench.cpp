@@ -77,8 +77,8 @@ void BareSeekCost(benchmark::State& state, const media::testing::ClipFormat& for
 
 void DrawFrameAtRandom(benchmark::State& state, const media::testing::ClipFormat& format) {
     const SeekClip& clip = Prepare(format);
-    auto output = platform::OpenAudioOutput("null");
-    media::CMovie movie(*output);
+    const media::OwnedMediaServices silent(platform::OpenAudioOutput("null"));
+    media::CMovie movie(silent.services);
     if (clip.key.empty() || movie.OpenFile(clip.path) != 0) {
         state.SkipWithError("no clip");
         return;

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "../engine/heavy_work.h"
+#include "media/media_services.h"
 #include "package/work_package.h"
+#include "platform/audio_output.h"
 #include "player/headless_player.h"
 
 namespace {
@@ -69,7 +71,8 @@ int main(int argc, char** argv) {
     options.time = 0;
     options.package.workFolder = folder / "work";
     options.package.threads = 1;
-    HeadlessPlayer player(options);
+    const velmora::media::OwnedMediaServices silent(velmora::platform::OpenAudioOutput("null"));
+    HeadlessPlayer player(options, silent.services);
     if (!player.Open(heavy.string()).opened) {
         std::fprintf(stderr, "velmora-web-bench-native: the heavy Work did not open\n");
         return 1;

@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 
+#include "media/media_services.h"
 #include "package/work_writer.h"
 #include "platform/audio_output.h"
 #include "player/headless_player.h"
@@ -82,9 +83,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: velmora-soak [--frames N] (--work FILE | --heavy FOLDER)\n");
         return 2;
     }
-    velmora::platform::SelectProcessAudioOutput("null");
-
-    velmora::player::HeadlessPlayer player({});
+    const velmora::media::OwnedMediaServices silent(velmora::platform::OpenAudioOutput("null"));
+    velmora::player::HeadlessPlayer player({}, silent.services);
     const auto opened = player.Open(work);
     if (!opened.opened) {
         std::fprintf(stderr, "%s: not opened (%d) %s\n", work.c_str(), opened.loadResult,

@@ -6,7 +6,6 @@
 #include "platform/null/virtual_display_modes.h"
 #include "player/headless_options.h"
 #include "render/display.h"
-#include "render/display_depth.h"
 
 namespace velmora::app {
 
@@ -28,9 +27,9 @@ std::unique_ptr<platform::DisplayModeSource> OpenModeSource() {
 }  // namespace
 
 struct PlayerCore::Services {
-    Services() : modes(OpenModeSource()), display(modes.get(), &target), engine(clock) {
+    explicit Services(const media::MediaServices& media)
+        : modes(OpenModeSource()), display(modes.get(), &target), engine(clock, media) {
         engine.SetDisplay(&display);
-        engine.loadSettings.desktopBits = render::DisplayBitsPerPixel();
     }
     ~Services() {
         engine.ReleaseTargets();
@@ -44,7 +43,8 @@ struct PlayerCore::Services {
     player::PlaybackEngine engine;
 };
 
-PlayerCore::PlayerCore() : services_(std::make_unique<Services>()) {}
+PlayerCore::PlayerCore(const media::MediaServices& media)
+    : services_(std::make_unique<Services>(media)) {}
 PlayerCore::~PlayerCore() = default;
 
 player::PlaybackState& PlayerCore::State() {

@@ -6,6 +6,7 @@
 
 #include "base/fatal.h"
 #include "loader/media_kind.h"
+#include "media/media_services.h"
 #include "player/playback_engine.h"
 #include "player/playback_state.h"
 #include "render/draw_context.h"
@@ -15,11 +16,11 @@ namespace velmora::app {
 class CFullScreenDlg;
 
 // The core's playback engine as the shell uses it, with the services a desktop gives it: the
-// steady clock, the usual display modes and the full-screen window as the display's exclusive
-// target.
+// steady clock, the usual display modes, the full-screen window as the display's exclusive
+// target and the media services the application opened (not owned; they must outlive it).
 class PlayerCore {
   public:
-    PlayerCore();
+    explicit PlayerCore(const media::MediaServices& media);
     ~PlayerCore();
     PlayerCore(const PlayerCore&) = delete;
     PlayerCore& operator=(const PlayerCore&) = delete;

@@ -9,6 +9,8 @@
 #include <QPrinterInfo>
 #include <QScreen>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "app/about_dlg.h"
 #include "app/command_texts.h"
@@ -17,11 +19,12 @@
 #include "app/message_box.h"
 #include "app/player_core.h"
 #include "app/qsettings_store.h"
+#include "saver/environment_audio.h"
 #include "app/single_instance.h"
 #include "app/splash_window.h"
 #include "app/velmora_doc.h"
 #include "app/velmora_view.h"
-#include "media/media_devices.h"
+#include "media/media_services.h"
 #include "platform/mixer_device.h"
 #include "player/mixer_volume.h"
 #include "player/stored_settings.h"
@@ -36,13 +39,18 @@ CVelmoraApp::CVelmoraApp()
       settings_(std::make_unique<player::StoredSettings>(*store_)) {}
 
 void CVelmoraApp::OpenMixer() {
-    mixerDevice_ = platform::OpenMixerDevice();
+    media_ = std::make_unique<media::OwnedMediaServices>(screensaver::OpenEnvironmentAudioOutput());
+    const char* mixerChoice = std::getenv("VELMORA_MIXER");
+    const bool softwareOnly =
+        screensaver::OnContinuousIntegration() ||
+        (mixerChoice != nullptr && std::string_view(mixerChoice) == "software");
+    mixerDevice_ = platform::OpenMixerDevice(*media_->output, softwareOnly);
     mixer_ = mixerDevice_
                  ? std::make_unique<player::MixerVolume>(*mixerDevice_, media::MidiOutCount())
                  : std::make_unique<player::MixerVolume>();
     // The players go by the speaker mixer's counts: no mixer, no sound; no MIDI output, no MIDI.
-    media::ProcessMediaDevices().mixerCount = mixer_->mixerCount;
-    media::ProcessMediaDevices().midiOutCount = mixer_->midiOutCount;
+    media_->services.devices.mixerCount = mixer_->mixerCount;
+    media_->services.devices.midiOutCount = mixer_->midiOutCount;
 }
 
 CVelmoraApp::~CVelmoraApp() {
@@ -92,7 +100,7 @@ bool CVelmoraApp::InitInstance(const QStringList& arguments) {
 
     // Only a player that stays opens the sound card: a hand-over to the running one does not.
     OpenMixer();
-    core_ = std::make_unique<PlayerCore>();
+    core_ = std::make_unique<PlayerCore>(media_->services);
     core_->Engine().Scene().context.Random().Seed(
         static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch()));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -7,6 +7,9 @@
 
 #include "app/command_line.h"
 
+namespace velmora::media {
+struct OwnedMediaServices;
+}  // namespace velmora::media
 namespace velmora::platform {
 class MixerDevice;
 class SettingsStore;
@@ -23,7 +26,8 @@ class CVelmoraDoc;
 class PlayerCore;
 class SingleInstance;
 
-// The application object: prepares the process-wide services before any window, makes the main
+// The application object: opens the machine's services (the audio output, the speaker mixer)
+// before any window and hands them to the player's engine, makes the main
 // window, view and document, processes the command line and reads the playback settings.
 class CVelmoraApp : public QObject {
     Q_OBJECT
@@ -48,6 +52,8 @@ class CVelmoraApp : public QObject {
 
     std::unique_ptr<platform::SettingsStore> store_;
     std::unique_ptr<player::StoredSettings> settings_;
+    // Declared before everything that plays through it or controls it, so that it goes last.
+    std::unique_ptr<media::OwnedMediaServices> media_;
     std::unique_ptr<platform::MixerDevice> mixerDevice_;
     std::unique_ptr<player::MixerVolume> mixer_;
     std::unique_ptr<PlayerCore> core_;

@@ -30,7 +30,8 @@ inline constexpr int kContentReplaced = 100;  // the slideshow loaded another pi
 struct LoadSettings {
     // The display modes the Work's mode is chosen from (the display's list, or a virtual one).
     const render::DisplayModeList* modes = nullptr;
-    // Colour bits of the desktop, for pictures, movies and sounds.
+    // Colour bits of the front end's desktop, for pictures, movies and sounds and the engine's
+    // window targets.
     int32_t desktopBits = 32;
     // "GraphicFilesSubFolder": a slideshow takes the subfolders too.
     bool withSubfolders = true;

@@ -8,9 +8,8 @@ std::uint32_t MidiOutCount() {
     return FindSoundFont() ? 1 : 0;
 }
 
-MediaDevices& ProcessMediaDevices() {
-    static MediaDevices devices{1, MidiOutCount(), 1};
-    return devices;
+MediaDevices FoundMediaDevices() {
+    return {1, MidiOutCount(), 1};
 }
 
 }  // namespace velmora::media

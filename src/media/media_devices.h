@@ -5,18 +5,18 @@
 namespace velmora::media {
 
 // The device facts the players go by: without a mixer sounds do not open and movies play
-// without sound; without a MIDI output MIDI files do not open. The shell copies its speaker
-// mixer's counts here at start-up; until then there is a mixer (our audio output always has its
-// master control) and a MIDI output exactly when a SoundFont is found.
-// Movies need the display object to draw into; every front end has one, so there is one until
-// a front end says otherwise.
+// without sound; without a MIDI output MIDI files do not open; without a display movies do not
+// open (they need it to draw into).
 struct MediaDevices {
     std::uint32_t mixerCount = 1;
     std::uint32_t midiOutCount = 0;
     std::uint32_t displayCount = 1;
 };
 
-MediaDevices& ProcessMediaDevices();
+// The facts before a front end knows better: a mixer (our audio output always has its master
+// control), a display (every front end has one) and a MIDI output exactly when a SoundFont is
+// found.
+MediaDevices FoundMediaDevices();
 // 1 when a usable SoundFont is installed, else 0.
 std::uint32_t MidiOutCount();
 

@@ -7,7 +7,6 @@
 #include "base/path.h"
 #include "media/decoded_audio.h"
 #include "media/media_bytes.h"
-#include "media/media_devices.h"
 #include "media/video_decoder.h"
 
 namespace velmora::media {
@@ -23,8 +22,8 @@ std::int32_t MovieExtensionIndex(const std::filesystem::path& path) {
     return 0;
 }
 
-CMovie::CMovie() : output_(&platform::ProcessAudioOutput()) {}
-CMovie::CMovie(platform::AudioOutput& output) : output_(&output) {}
+CMovie::CMovie(const MediaServices& services)
+    : output_(&services.audio), devices_(services.devices) {}
 CMovie::~CMovie() {
     CloseMovie();
 }
@@ -45,7 +44,7 @@ std::int32_t CMovie::OpenBytes(const std::uint8_t* bytes, std::size_t size) {
 }
 
 std::int32_t CMovie::OpenStream(std::shared_ptr<MediaBytes> bytes) {
-    if (ProcessMediaDevices().displayCount == 0)
+    if (devices_.displayCount == 0)
         return movie_result::kNoDisplay;
     // The budget bounds the picture before FFmpeg allocates one: the frame surface (4 bytes a
     // pixel) and at least the decoder's current and next picture (1.5 bytes a pixel each).
@@ -73,7 +72,7 @@ std::int32_t CMovie::OpenStream(std::shared_ptr<MediaBytes> bytes) {
         CloseMovie();
         return movie_result::kCannotOpen;
     }
-    if (ProcessMediaDevices().mixerCount != 0) {
+    if (devices_.mixerCount != 0) {
         // No sound track (or one FFmpeg cannot decode) leaves a silent movie.
         soundTrack =
             DecodedAudio::Open(bytes, output_->SampleRate(), stream->OriginUs(), error, budget_);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/memory_budget.h"
+#include "media/media_services.h"
 #include "platform/audio_output.h"
 #include "render/rect.h"
 #include "render/surface.h"
@@ -39,9 +40,9 @@ class CMovie {
         std::int32_t height = 0;
     };
 
-    // Plays its sound through the process-wide audio output.
-    CMovie();
-    explicit CMovie(platform::AudioOutput& output);
+    // Plays its sound through the services' output and goes by their device facts as they are
+    // now.
+    explicit CMovie(const MediaServices& services);
     ~CMovie();
     CMovie(const CMovie&) = delete;
     CMovie& operator=(const CMovie&) = delete;
@@ -92,6 +93,7 @@ class CMovie {
     void ApplyVolumeBalance();
 
     platform::AudioOutput* output_;
+    MediaDevices devices_;
     base::MemoryBudget* budget_ = nullptr;
     base::BudgetReservation reservation_;
     bool running_ = false;

@@ -4,7 +4,6 @@
 
 #include "media/decoded_audio.h"
 #include "media/media_bytes.h"
-#include "media/media_devices.h"
 #include "media/midi_audio.h"
 #include "media/sound_font.h"
 
@@ -17,8 +16,8 @@ constexpr std::int64_t kMaxMidiFileSize = 16 * 1024 * 1024;
 
 }  // namespace
 
-CSound::CSound() : output_(&platform::ProcessAudioOutput()) {}
-CSound::CSound(platform::AudioOutput& output) : output_(&output) {}
+CSound::CSound(const MediaServices& services)
+    : output_(&services.audio), devices_(services.devices) {}
 CSound::~CSound() {
     CloseSound();
 }
@@ -38,7 +37,7 @@ std::int32_t CSound::Open(std::shared_ptr<MediaBytes> bytes) {
     if (!bytes || bytes->ReadAt(0, head, sizeof head) < 0)
         return sound_result::kCannotPlay;
     const bool midi = bytes->Size() >= 4 && std::memcmp(head, "MThd", 4) == 0;
-    if (midi && ProcessMediaDevices().midiOutCount == 0)
+    if (midi && devices_.midiOutCount == 0)
         return sound_result::kNoMidiOutput;
     const std::int32_t code = OpenStream(std::move(bytes), midi);
     if (code != 0 || length == 0) {
@@ -49,7 +48,7 @@ std::int32_t CSound::Open(std::shared_ptr<MediaBytes> bytes) {
 }
 
 std::int32_t CSound::OpenStream(std::shared_ptr<MediaBytes> bytes, bool midi) {
-    if (ProcessMediaDevices().mixerCount == 0)
+    if (devices_.mixerCount == 0)
         return sound_result::kCannotPlay;
     const int rate = output_->SampleRate();
     std::int64_t lengthMs = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/memory_budget.h"
+#include "media/media_services.h"
 #include "platform/audio_output.h"
 
 namespace velmora::media {
@@ -28,9 +29,8 @@ inline constexpr std::int32_t kNoGraph = 21;
 // `tempPath` stays empty.
 class CSound {
   public:
-    // Plays through the process-wide audio output.
-    CSound();
-    explicit CSound(platform::AudioOutput& output);
+    // Plays through the services' output and goes by their device facts as they are now.
+    explicit CSound(const MediaServices& services);
     ~CSound();
     CSound(const CSound&) = delete;
     CSound& operator=(const CSound&) = delete;
@@ -68,6 +68,7 @@ class CSound {
     std::int32_t Open(std::shared_ptr<class MediaBytes> bytes);
     std::int32_t OpenStream(std::shared_ptr<class MediaBytes> bytes, bool midi);
     platform::AudioOutput* output_;
+    MediaDevices devices_;
     base::MemoryBudget* budget_ = nullptr;
 };
 

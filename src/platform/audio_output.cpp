@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/audio_sink.h"
 #include "platform/linux/sdl_audio_sink.h"
@@ -141,74 +139,34 @@ namespace {
 
 constexpr int kDefaultRate = 48000;
 
-std::unique_ptr<AudioOutput> NullOutput(std::string notice) {
+}  // namespace
+
+std::unique_ptr<AudioOutput> OpenSilentAudioOutput(std::string notice) {
     return std::make_unique<AudioOutput>(std::make_unique<NullAudioSink>(kDefaultRate, true),
                                          std::move(notice));
 }
 
-}  // namespace
-
 std::unique_ptr<AudioOutput> OpenAudioOutput(std::string_view choice) {
     if (choice == "null")
-        return NullOutput({});
+        return OpenSilentAudioOutput({});
     if (choice.starts_with("wav:")) {
         auto sink =
             std::make_unique<WavFileSink>(std::string(choice.substr(4)), kDefaultRate, true);
         if (!sink->IsOpen()) {
-            return NullOutput("cannot write the audio file " + std::string(choice.substr(4)) +
-                              "; playing silently");
+            return OpenSilentAudioOutput("cannot write the audio file " +
+                                         std::string(choice.substr(4)) + "; playing silently");
         }
         return std::make_unique<AudioOutput>(std::move(sink));
     }
-    if (choice.empty()) {
-        const char* ci = std::getenv("CI");
-        if (ci != nullptr && std::string_view(ci) == "true") {
-            return NullOutput("no sound device in continuous integration; playing silently");
-        }
-    } else if (choice != "sdl") {
-        return NullOutput("unknown audio output \"" + std::string(choice) + "\"; playing silently");
+    if (!choice.empty() && choice != "sdl") {
+        return OpenSilentAudioOutput("unknown audio output \"" + std::string(choice) +
+                                     "\"; playing silently");
     }
     std::string error;
     auto device = OpenSdlAudioSink(kDefaultRate, error);
     if (!device)
-        return NullOutput("no sound device (" + error + "); playing silently");
+        return OpenSilentAudioOutput("no sound device (" + error + "); playing silently");
     return std::make_unique<AudioOutput>(std::move(device));
-}
-
-namespace {
-
-std::mutex processMutex;
-// Never destroyed: players held by other process-wide objects may still close their streams while
-// the program's statics are torn down.
-std::unique_ptr<AudioOutput>& processOutput = *new std::unique_ptr<AudioOutput>;
-
-void Announce(const AudioOutput& output) {
-    if (!output.Notice().empty())
-        std::fprintf(stderr, "Velmora: %s\n", output.Notice().c_str());
-}
-
-}  // namespace
-
-AudioOutput& ProcessAudioOutput() {
-    std::lock_guard lock(processMutex);
-    if (!processOutput) {
-        const char* choice = std::getenv("VELMORA_AUDIO");
-        processOutput = OpenAudioOutput(choice != nullptr ? choice : "");
-        Announce(*processOutput);
-    }
-    return *processOutput;
-}
-
-void SelectProcessAudioOutput(std::string_view choice) {
-    std::lock_guard lock(processMutex);
-    processOutput.reset();
-    processOutput = OpenAudioOutput(choice);
-    Announce(*processOutput);
-}
-
-void SetProcessAudioOutput(std::unique_ptr<AudioOutput> output) {
-    std::lock_guard lock(processMutex);
-    processOutput = std::move(output);
 }
 
 }  // namespace velmora::platform

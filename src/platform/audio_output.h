@@ -113,18 +113,11 @@ class AudioOutput {
     std::vector<float> pumpBuffer_;
 };
 
-// Makes an output from a choice: "sdl" (the device), "null", "wav:PATH" (a WAV file written in real
-// time) or empty (the device, except with CI=true; silence when no device can be opened). An
-// unknown choice gives the null output with a notice.
+// Makes an output from a choice: "sdl" or empty (the device; silence when no device can be
+// opened), "null" or "wav:PATH" (a WAV file written in real time). An unknown choice gives the
+// null output with a notice.
 std::unique_ptr<AudioOutput> OpenAudioOutput(std::string_view choice);
-
-// The process-wide output, opened at first use from $VELMORA_AUDIO (see OpenAudioOutput). Its
-// notice, when any, is written once to the standard error stream.
-AudioOutput& ProcessAudioOutput();
-// Replaces the process-wide output (before media are opened) by the given choice.
-void SelectProcessAudioOutput(std::string_view choice);
-// Replaces the process-wide output (before media are opened) by one the caller made, such as a
-// pumped capture of the mix for a video export.
-void SetProcessAudioOutput(std::unique_ptr<AudioOutput> output);
+// The null output, with the reason for the silence as its notice.
+std::unique_ptr<AudioOutput> OpenSilentAudioOutput(std::string notice);
 
 }  // namespace velmora::platform

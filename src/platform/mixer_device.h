@@ -42,8 +42,8 @@ std::unique_ptr<MixerDevice> OpenSoftwareMixerDevice(AudioOutput& output);
 std::unique_ptr<MixerDevice> OpenFixedMixerDevice(uint32_t mixerCount, int32_t channels,
                                                   uint32_t maximum, std::vector<uint32_t> values);
 
-// The mixer the user's controls act on: the ALSA "Master" element when there is one (and neither
-// CI=true nor VELMORA_MIXER=software is set), else the software control of ProcessAudioOutput().
-std::unique_ptr<MixerDevice> OpenMixerDevice();
+// The mixer the user's controls act on: the ALSA "Master" element when there is one and the
+// front end does not ask for `softwareOnly`, else the software control of `output`.
+std::unique_ptr<MixerDevice> OpenMixerDevice(AudioOutput& output, bool softwareOnly);
 
 }  // namespace velmora::platform

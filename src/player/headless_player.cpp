@@ -18,11 +18,11 @@ std::vector<platform::ReportedDisplayMode> Reported(const std::vector<ModeSize>&
 
 }  // namespace
 
-HeadlessPlayer::HeadlessPlayer(const Options& options)
+HeadlessPlayer::HeadlessPlayer(const Options& options, const media::MediaServices& media)
     : options_(options),
       modes_(Reported(options.modes)),
       display_(&modes_, &fullScreen_),
-      engine_(clock_) {
+      engine_(clock_, media) {
     engine_.SetDisplay(&display_);
     engine_.loadSettings.desktopBits = options.desktopBits;
     engine_.loadSettings.package = options.package;

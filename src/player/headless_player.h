@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "media/media_services.h"
 #include "platform/null/fake_clock.h"
 #include "platform/null/virtual_display_modes.h"
 #include "player/headless_options.h"
@@ -28,13 +29,14 @@ class HeadlessPlayer {
         std::optional<std::time_t> time;  // the clocks' time at the first frame; none: now
         int32_t desktopBits = 32;
         package::PackageSettings package;  // the program named in messages, the work folder
-        // Start playback after the open, so that sounds and movies play through the process's
+        // Start playback after the open, so that sounds and movies play through the player's
         // audio output (an export pumps it frame by frame). Without it nothing plays: movies
         // show the picture of each frame's own position, and every frame is the same each time.
         bool playMedia = false;
     };
 
-    explicit HeadlessPlayer(const Options& options);
+    // Movies and sounds play through `media` (not owned; it must outlive the player).
+    HeadlessPlayer(const Options& options, const media::MediaServices& media);
 
     PlaybackEngine& Engine() { return engine_; }
     platform::FakeClock& Clock() { return clock_; }

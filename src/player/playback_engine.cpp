@@ -5,7 +5,6 @@
 #include "player/classify_media_kind.h"
 #include "player/frame_clock.h"
 #include "player/media_traits.h"
-#include "render/display_depth.h"
 
 namespace velmora::player {
 
@@ -22,7 +21,10 @@ constexpr double kPlayOutSlackMs = 1000.0;
 
 }  // namespace
 
-PlaybackEngine::PlaybackEngine(platform::Clock& clock) : clock_(clock) {}
+PlaybackEngine::PlaybackEngine(platform::Clock& clock, const media::MediaServices& media)
+    : clock_(clock) {
+    scene_.context.media = &media;
+}
 
 PlaybackEngine::~PlaybackEngine() {
     UnloadMedia();
@@ -192,7 +194,7 @@ void PlaybackEngine::ReleaseTargets() {
 
 TargetResult PlaybackEngine::CreateTargets(int32_t width, int32_t height, int32_t depth) {
     ReleaseTargets();
-    int32_t bits = depth > 0 ? depth : render::DisplayBitsPerPixel();
+    int32_t bits = depth > 0 ? depth : loadSettings.desktopBits;
     if (width <= 0 || height <= 0) {
         width = 1;
         height = 1;
@@ -215,7 +217,7 @@ TargetResult PlaybackEngine::CreateTargets(int32_t width, int32_t height, int32_
         case FullScreenForm::ScreenSize:
             code = display_->EnterFullScreen(screenWidth_ > 0 ? screenWidth_ : width,
                                              screenHeight_ > 0 ? screenHeight_ : height,
-                                             render::DisplayBitsPerPixel(), true);
+                                             loadSettings.desktopBits, true);
             break;
         case FullScreenForm::None:
             return {};

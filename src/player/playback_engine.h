@@ -8,6 +8,7 @@
 #include "loader/load_media.h"
 #include "loader/media_kind.h"
 #include "loader/scene.h"
+#include "media/media_services.h"
 #include "platform/clock.h"
 #include "player/frame_presenter.h"
 #include "player/playback_state.h"
@@ -29,10 +30,11 @@ struct OpenOutcome {
 // The playback engine: it owns the playback state, the loaded scene and the presentation targets
 // and turns the scene into frames. It needs no window: the view drives it with Tick (advance on
 // a timer, repaint without) and hands in the drawing context to copy the frame to. Time comes
-// from the clock it is given, so a fake clock steps frames deterministically.
+// from the clock it is given, so a fake clock steps frames deterministically; movies and sounds
+// play through the media services it is given (both not owned; they must outlive the engine).
 class PlaybackEngine {
   public:
-    explicit PlaybackEngine(platform::Clock& clock);
+    PlaybackEngine(platform::Clock& clock, const media::MediaServices& media);
     ~PlaybackEngine();
     PlaybackEngine(const PlaybackEngine&) = delete;
     PlaybackEngine& operator=(const PlaybackEngine&) = delete;
@@ -82,9 +84,9 @@ class PlaybackEngine {
     void SetScreenSize(int32_t width, int32_t height);
 
     // The presentation targets: a window back surface of the given size and depth (0: the
-    // desktop's), or, while `state.fullScreen`, the full-screen display (a Work in its own mode
-    // without a back surface; pictures and movies at the screen size with one; a sound needs
-    // none).
+    // desktop's, `loadSettings.desktopBits`), or, while `state.fullScreen`, the full-screen display
+    // (a Work in its own mode without a back surface; pictures and movies at the screen size with
+    // one; a sound needs none).
     TargetResult CreateTargets(int32_t width, int32_t height, int32_t depth = 0);
     void ReleaseTargets();
 

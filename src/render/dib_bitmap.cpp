@@ -8,7 +8,6 @@
 
 #include "base/input_file.h"
 #include "render/bmp_header.h"
-#include "render/display_depth.h"
 #include "render/gif_decoder.h"
 #include "render/picture_decoder.h"
 #include "render/surface.h"
@@ -245,9 +244,6 @@ std::int32_t CDIBitmap::Fail(std::int32_t code) {
 
 std::int32_t CDIBitmap::CreateBlank(std::int32_t width, std::int32_t height,
                                     std::int32_t bitCount) {
-    if (bitCount == 0) {
-        bitCount = DisplayBitsPerPixel() <= 8 ? 16 : DisplayBitsPerPixel();
-    }
     if (width <= 0 || height <= 0 || !SupportedBitCount(bitCount)) {
         return Fail(dib_result::kNotMade);
     }

@@ -39,6 +39,12 @@ constexpr std::uint32_t DibStride(std::int64_t width, std::int32_t bitCount) {
     return static_cast<std::uint32_t>(((width * bitCount + 31) / 32) * 4);
 }
 
+// The bit count of a bitmap made at the depth of a display of `displayBits`: 16 when the display
+// has 8 bits or fewer, whose palette the bitmap would otherwise be bound to.
+constexpr std::int32_t BitCountAtDisplayDepth(std::int32_t displayBits) {
+    return displayBits <= 8 ? 16 : displayBits;
+}
+
 // A picture in the BMP device-independent layout: a 40-byte header, a colour table and
 // bottom-up rows. Animated pictures keep every frame in the frame store and load one at a time.
 class CDIBitmap {
@@ -48,7 +54,7 @@ class CDIBitmap {
     CDIBitmap(const CDIBitmap&) = delete;
     CDIBitmap& operator=(const CDIBitmap&) = delete;
 
-    // bitCount 0 means the display's depth, 16 when the display has 8 bits or fewer.
+    // A bitmap of 1, 4, 8, 16, 24 or 32 bits (see BitCountAtDisplayDepth for the display's).
     std::int32_t CreateBlank(std::int32_t width, std::int32_t height, std::int32_t bitCount);
     // The content decides the format: JPEG (JFIF), a BMP file, a GIF, else a packed bitmap.
     std::int32_t LoadImageBytes(const std::uint8_t* bytes, std::size_t size);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "loader/media_kind.h"
+#include "media/media_services.h"
 #include "platform/audio_output.h"
 #include "platform/linux/steady_clock.h"
 #include "platform/linux/x11_window_target.h"
@@ -17,6 +18,7 @@
 #include "player/presentation_layout.h"
 #include "render/display_mode_list.h"
 #include "render/surface.h"
+#include "saver/environment_audio.h"
 #include "saver/frame_rate_overlay.h"
 #include "saver/stop_signal.h"
 #include "saver/work_playlist.h"
@@ -29,8 +31,9 @@ enum class PassEnd { Stopped, WindowGone, Finished, Failed };
 
 class SaverRun {
   public:
-    SaverRun(const SaverOptions& options, platform::X11WindowTarget& target)
-        : options_(options), target_(target), engine_(clock_) {
+    SaverRun(const SaverOptions& options, platform::X11WindowTarget& target,
+             const media::MediaServices& media)
+        : options_(options), target_(target), engine_(clock_, media) {
         for (const player::ModeSize& mode : player::DefaultModeList()) {
             modes_.Add({mode.width, mode.height, mode.bits});
         }
@@ -161,9 +164,9 @@ class SaverRun {
 
 int PlayScreenSaver(const SaverOptions& options, const std::filesystem::path& works,
                     const std::filesystem::path& fallback) {
-    if (!options.sound) {
-        platform::SelectProcessAudioOutput("null");
-    }
+    // Silent unless asked for sound: the output the environment names is not even opened.
+    const media::OwnedMediaServices media(options.sound ? OpenEnvironmentAudioOutput()
+                                                        : platform::OpenAudioOutput("null"));
     std::string error;
     std::unique_ptr<platform::X11WindowTarget> target =
         platform::X11WindowTarget::Open(options.displayName, options.window, error);
@@ -172,7 +175,7 @@ int PlayScreenSaver(const SaverOptions& options, const std::filesystem::path& wo
         return 1;
     }
 
-    SaverRun run(options, *target);
+    SaverRun run(options, *target, media.services);
     WorkPlaylist playlist(
         works, static_cast<uint32_t>(std::time(nullptr)) ^ static_cast<uint32_t>(getpid()));
     bool fallbackFailed = fallback.empty();

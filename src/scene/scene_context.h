@@ -8,6 +8,7 @@
 #include "base/memory_budget.h"
 #include "base/random.h"
 #include "base/windows_path.h"
+#include "media/media_services.h"
 
 namespace velmora::scene {
 
@@ -34,6 +35,9 @@ struct SceneContext {
     // The decoded content of this Work counts against it (not owned; none: unbounded). Movies
     // and sounds opened by the objects reserve their buffers here too.
     base::MemoryBudget* budget = nullptr;
+    // What the movies and sounds play through, from the front end (not owned; none: they do not
+    // open).
+    const media::MediaServices* media = nullptr;
 
     base::CRandom& Random() const { return random ? *random : ownRandom; }
 };

@@ -7,6 +7,7 @@
 #include "base/input_file.h"
 #include "package/work_words.h"
 #include "scene/content_budget.h"
+#include "scene/context_media.h"
 #include "scene/object_kind.h"
 #include "scene/truncate.h"
 #include "scene/zlib_data.h"
@@ -235,12 +236,16 @@ int32_t CSceneObject::LoadContentFile(const std::string& path) {
         case kPicture:
             code = LoadPictureFile(path);
             break;
-        case kMovie:
-            code = NewMovie().OpenFile(path);
+        case kMovie: {
+            media::CMovie* movie = NewMovie();
+            code = movie ? movie->OpenFile(path) : media::movie_result::kNoDisplay;
             break;
-        case kSound:
-            code = NewSound().OpenFile(path);
+        }
+        case kSound: {
+            media::CSound* sound = NewSound();
+            code = sound ? sound->OpenFile(path) : media::sound_result::kCannotPlay;
             break;
+        }
         default:
             break;
     }
@@ -306,26 +311,22 @@ int32_t CSceneObject::OpenMediaData(Media& media, std::span<const uint8_t> data)
     return media.OpenBytes(file.data(), file.size());
 }
 
-media::CMovie& CSceneObject::NewMovie() {
-    auto& movie =
-        content_.emplace<std::unique_ptr<media::CMovie>>(std::make_unique<media::CMovie>());
-    movie->SetMemoryBudget(context_->budget);
-    return *movie;
+media::CMovie* CSceneObject::NewMovie() {
+    return content_.emplace<std::unique_ptr<media::CMovie>>(MakeMovie(*context_)).get();
 }
 
-media::CSound& CSceneObject::NewSound() {
-    auto& sound =
-        content_.emplace<std::unique_ptr<media::CSound>>(std::make_unique<media::CSound>());
-    sound->SetMemoryBudget(context_->budget);
-    return *sound;
+media::CSound* CSceneObject::NewSound() {
+    return content_.emplace<std::unique_ptr<media::CSound>>(MakeSound(*context_)).get();
 }
 
 int32_t CSceneObject::LoadMovie(std::span<const uint8_t> data) {
-    return OpenMediaData(NewMovie(), data);
+    media::CMovie* movie = NewMovie();
+    return movie ? OpenMediaData(*movie, data) : media::movie_result::kNoDisplay;
 }
 
 int32_t CSceneObject::LoadSound(std::span<const uint8_t> data) {
-    return OpenMediaData(NewSound(), data);
+    media::CSound* sound = NewSound();
+    return sound ? OpenMediaData(*sound, data) : media::sound_result::kCannotPlay;
 }
 
 int32_t CSceneObject::LoadSequence(std::span<const uint8_t> data) {

@@ -127,9 +127,10 @@ class CSceneObject {
 
   private:
     int32_t Finish(int32_t code);
-    // The object's new players, counting against the Work's budget.
-    media::CMovie& NewMovie();
-    media::CSound& NewSound();
+    // The object's new players, playing through the context's media services and counting
+    // against the Work's budget; none without services.
+    media::CMovie* NewMovie();
+    media::CSound* NewSound();
     // A movie or sound opened from the file the data names, or from the bytes it holds.
     template <typename Media>
     int32_t OpenMediaData(Media& media, std::span<const uint8_t> data);

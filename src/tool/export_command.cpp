@@ -36,7 +36,7 @@ constexpr int kSampleRate = 48000;
 // The colours of the frames, from a first pass over them with a player of their own.
 std::string GatherPalette(const player::HeadlessPlayer::Options& options, const std::string& file,
                           const std::vector<int32_t>& frames, ExportPalette& palette) {
-    player::HeadlessPlayer scout(options);
+    player::HeadlessPlayer scout(options, SilentMedia());
     if (!scout.Open(file).opened) {
         return "the file did not load again for its palette";
     }
@@ -93,9 +93,8 @@ int RunExport(const std::vector<std::string>& args) {
     auto sink =
         std::make_unique<platform::CaptureAudioSink>(kSampleRate, true, "the export's sound track");
     platform::CaptureAudioSink* capture = sink.get();
-    auto output = std::make_unique<platform::AudioOutput>(std::move(sink));
-    platform::AudioOutput* mix = output.get();
-    platform::SetProcessAudioOutput(std::move(output));
+    const media::OwnedMediaServices media(std::make_unique<platform::AudioOutput>(std::move(sink)));
+    platform::AudioOutput* mix = media.output.get();
 
     const bool gif = extension == ".gif";
     auto& playerOptions = *options;
@@ -106,7 +105,7 @@ int RunExport(const std::vector<std::string>& args) {
     if (!playerOptions.time) {
         playerOptions.time = std::time(nullptr);
     }
-    player::HeadlessPlayer player(playerOptions);
+    player::HeadlessPlayer player(playerOptions, media.services);
     if (auto status = OpenForCommand("export", player, a.positional[0])) {
         return *status;
     }

@@ -142,7 +142,7 @@ int RunInfo(const std::vector<std::string>& args) {
     if (!options) {
         return UsageError("info", options.error());
     }
-    player::HeadlessPlayer player(*options);
+    player::HeadlessPlayer player(*options, SilentMedia());
     if (auto status = OpenForCommand("info", player, a.positional[0])) {
         return *status;
     }

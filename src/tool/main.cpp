@@ -4,7 +4,6 @@
 
 #include "base/temp_file_list.h"
 #include "base/termination_cleanup.h"
-#include "platform/audio_output.h"
 #include "tool/subcommands.h"
 #include "tool/tool_support.h"
 
@@ -36,9 +35,6 @@ int RunCommand(int argc, char** argv) {
     }
     // What a run killed by SIGKILL left (partial caches, staging copies) goes first.
     velmora::base::PurgeLeftoverTempFiles();
-    // No command plays to the speakers (an export captures its own mix): the sound card stays
-    // closed, and no notice about it is printed.
-    velmora::platform::SelectProcessAudioOutput("null");
     for (const auto& command : velmora::tool::Subcommands()) {
         if (command.name == name) {
             return command.run(std::vector<std::string>(argv + 2, argv + argc));

@@ -75,7 +75,7 @@ int RunRender(const std::vector<std::string>& args) {
         return UsageError("render", options.error());
     }
 
-    player::HeadlessPlayer player(*options);
+    player::HeadlessPlayer player(*options, SilentMedia());
     if (view && !player.SetView(view->width, view->height, zoom).Ready()) {
         return Failure("render", "cannot make a view of that size");
     }

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/audio_output.h"
+
 namespace velmora::tool {
 namespace {
 
@@ -22,6 +24,11 @@ std::string WhyNotOpened(const std::string& file) {
 }
 
 }  // namespace
+
+const media::MediaServices& SilentMedia() {
+    static const media::OwnedMediaServices silent(platform::OpenAudioOutput("null"));
+    return silent.services;
+}
 
 base::Expected<player::HeadlessPlayer::Options> SessionOptions(const ParsedArgs& args) {
     player::HeadlessPlayer::Options options;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/expected.h"
+#include "media/media_services.h"
 #include "player/headless_player.h"
 #include "tool/tool_support.h"
 
@@ -15,6 +16,10 @@ namespace velmora::tool {
 inline constexpr std::string_view kModesOption = "--modes";
 inline constexpr std::string_view kSeedOption = "--seed";
 inline constexpr std::string_view kTimeOption = "--time";
+
+// What the commands play through: no command plays to the speakers (an export captures its own
+// mix), so the sound card stays closed and no notice about it is printed.
+const media::MediaServices& SilentMedia();
 
 // Reads those options (the ones present) into headless player options; a message when one cannot
 // be read.

@@ -115,7 +115,7 @@ int RunThumbnail(const std::vector<std::string>& args) {
     player::HeadlessPlayer::Options options;
     options.package = ToolPackageSettings(a.positional[0]);
     options.package.workFolder = workFolder.Path();
-    player::HeadlessPlayer player(options);
+    player::HeadlessPlayer player(options, SilentMedia());
     if (auto status = OpenForCommand("thumbnail", player, a.positional[0])) {
         return *status;
     }

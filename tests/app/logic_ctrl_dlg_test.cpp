@@ -40,7 +40,7 @@ struct Shell {
     std::unique_ptr<platform::MixerDevice> device;
     player::MixerVolume mixer;
     player::StoredSettings settings;
-    app::PlayerCore core;
+    app::PlayerCore core{test::SilentMedia()};
     std::unique_ptr<app::CMainFrame> frame;
 };
 

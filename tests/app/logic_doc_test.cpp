@@ -32,7 +32,7 @@ struct Document {
     platform::MemorySettingsStore store;
     player::MixerVolume mixer;
     player::StoredSettings settings;
-    app::PlayerCore core;
+    app::PlayerCore core{test::SilentMedia()};
     app::CMainFrame frame;
     app::CVelmoraDoc doc;
 };

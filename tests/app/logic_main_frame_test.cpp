@@ -30,7 +30,7 @@ struct Frame {
     platform::MemorySettingsStore store;
     player::MixerVolume mixer;
     player::StoredSettings settings;
-    app::PlayerCore core;
+    app::PlayerCore core{test::SilentMedia()};
     std::unique_ptr<app::CMainFrame> frame;
 };
 

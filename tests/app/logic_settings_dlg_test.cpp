@@ -51,7 +51,7 @@ class SettingsDlgTest : public QObject {
         platform::MemorySettingsStore store;
         player::StoredSettings settings(store);
         settings.SetFullScreenScaling(player::ScreenScaling::WholeMultiples);
-        app::PlayerCore core;
+        app::PlayerCore core{test::SilentMedia()};
         {
             app::CSettingsDlg dialog(core, settings, nullptr);
             auto* choice = dialog.findChild<QComboBox*>("FullScreenScaling");
@@ -73,7 +73,7 @@ class SettingsDlgTest : public QObject {
         platform::MemorySettingsStore store;
         player::StoredSettings settings(store);
         settings.SetGraphicFilesSubFolder(false);
-        app::PlayerCore core;
+        app::PlayerCore core{test::SilentMedia()};
         core.State().pictureFrameTime = 700;
         core.State().loop = false;
 
@@ -113,7 +113,7 @@ class SettingsDlgTest : public QObject {
     void cancelChangesNothing() {
         platform::MemorySettingsStore store;
         player::StoredSettings settings(store);
-        app::PlayerCore core;
+        app::PlayerCore core{test::SilentMedia()};
         app::CSettingsDlg dialog(core, settings, nullptr);
         dialog.findChild<QLineEdit*>("1031")->setText("5");
         dialog.reject();

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "platform/audio_output.h"
 #include "platform/wav_header.h"
 
 namespace velmora::test {
@@ -75,6 +76,11 @@ QString WriteWav(const QString& path, int milliseconds) {
     file.open(QIODevice::WriteOnly);
     file.write(wav);
     return path;
+}
+
+const media::MediaServices& SilentMedia() {
+    static const media::OwnedMediaServices silent(platform::OpenAudioOutput("null"));
+    return silent.services;
 }
 
 QString FreshFolder(const QString& name) {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "media/media_services.h"
+
 namespace velmora::test {
 
 // Test classes register themselves; the test program runs them all in one process.
@@ -38,6 +40,9 @@ void WhenModal(const std::function<bool(QWidget*)>& act, int ms = 5000);
 // Small media made at test time: a BMP picture of one colour (0xRRGGBB) and a silent PCM WAV.
 QString WriteBmp(const QString& path, int width, int height, unsigned colour);
 QString WriteWav(const QString& path, int milliseconds);
+
+// What the players of the tests play through: a null output, one for the test program.
+const media::MediaServices& SilentMedia();
 
 // A folder of its own under the test's temporary folder.
 QString FreshFolder(const QString& name);

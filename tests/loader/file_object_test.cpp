@@ -4,9 +4,9 @@
 
 #include "loader/working_copy.h"
 #include "loader_fixture.h"
-
-// Sounds play through the null output here: tests need no sound card.
-static const bool kNullAudio = (setenv("VELMORA_AUDIO", "null", 0), true);
+#include "media/media_services.h"
+#include "platform/audio_output.h"
+#include "platform/wav_header.h"
 
 namespace velmora::loader {
 namespace {
@@ -34,7 +34,9 @@ TEST(FileObject, OpensPicturesByTheirOwnPath) {
 TEST(FileObject, UnreadableFilesFailTheBuild) {
     TempFolder folder;
     testing_support::WriteFile(folder / "broken.bmp", {'B', 'M', 1, 2, 3});
+    const media::OwnedMediaServices silent(platform::OpenAudioOutput("null"));
     scene::SceneContext context;
+    context.media = &silent.services;
     for (const char* name : {"broken.bmp", "missing.bmp"}) {
         auto picture = BuildFileObject(context, (folder / name).string(), "bmp");
         EXPECT_NE(picture->LoadResult(), 0) << name;
@@ -42,6 +44,36 @@ TEST(FileObject, UnreadableFilesFailTheBuild) {
     }
     auto sound = BuildFileObject(context, (folder / "missing.wav").string(), "wav");
     EXPECT_NE(sound->LoadResult(), 0);
+}
+
+TEST(FileObject, MoviesAndSoundsOpenOnlyWithMediaServices) {
+    TempFolder folder;
+    const auto header = platform::WavHeader({platform::kWavPcm, 1, 8000, 16}, 1600);
+    std::vector<uint8_t> wav(header.begin(), header.end());
+    wav.resize(wav.size() + 1600, 0);  // 100 ms of silence
+    testing_support::WriteFile(folder / "quiet.wav", wav);
+    testing_support::WriteFile(folder / "noise.avi", {1, 2, 3, 4});
+    const media::OwnedMediaServices silent(platform::OpenAudioOutput("null"));
+    struct Case {
+        const char* name;
+        const char* kind;
+        int32_t withoutServices;
+        int32_t withServices;
+    };
+    const Case cases[] = {
+        {"quiet.wav", "wav", media::sound_result::kCannotPlay, 0},
+        {"noise.avi", "avi", media::movie_result::kNoDisplay, media::movie_result::kCannotOpen},
+    };
+    for (const Case& c : cases) {
+        scene::SceneContext context;
+        auto refused = BuildFileObject(context, (folder / c.name).string(), c.kind);
+        EXPECT_EQ(refused->LoadResult(), c.withoutServices) << c.name;
+        EXPECT_FALSE(refused->Sound() || refused->Movie()) << c.name;
+        context.media = &silent.services;
+        auto built = BuildFileObject(context, (folder / c.name).string(), c.kind);
+        EXPECT_EQ(built->LoadResult(), c.withServices) << c.name;
+    }
+    EXPECT_EQ(silent.output->Mixer().StreamCount(), 0u);  // the objects took their streams along
 }
 
 TEST(WorkingCopy, CopiesPrivatelyAndRemovesTheCopy) {

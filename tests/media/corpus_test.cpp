@@ -31,7 +31,7 @@ std::vector<fs::path> FilesIn(const fs::path& folder, const std::string& group) 
 
 // Opens, draws at the ends and the middle, plays a moment; returns the open code.
 int ExerciseMovie(const fs::path& path, testing::WavListener& listener) {
-    CMovie movie(*listener.output);
+    CMovie movie(listener.services);
     const int code = movie.OpenFile(path);
     if (code != 0)
         return code;
@@ -52,7 +52,7 @@ int ExerciseMovie(const fs::path& path, testing::WavListener& listener) {
 }
 
 int ExerciseSound(const fs::path& path, testing::WavListener& listener) {
-    CSound sound(*listener.output);
+    CSound sound(listener.services);
     const int code = sound.OpenFile(path);
     if (code != 0)
         return code;
@@ -117,7 +117,7 @@ TEST_F(Corpus, BrokenSoundsAreRefused) {
             continue;
         EXPECT_EQ(ExerciseSound(path, listener), sound_result::kCannotPlay) << path;
     }
-    CSound cut(*listener.output);
+    CSound cut(listener.services);
     EXPECT_EQ(cut.OpenFile(kCorpora / "sound/wav/b" / cutShort), sound_result::kOpened);
     EXPECT_EQ(cut.Length(), (1024 - 80) * 1000 / (44100 * 4));
     for (const auto& path : FilesIn(kCorpora / "sound", "q")) {
@@ -144,10 +144,10 @@ TEST_F(Corpus, MidiFilesPlayOrFailCleanly) {
     }
     // Its only event, the end of the track, comes at tick 0: a song that tells no length lasts
     // one second, as every sound does.
-    CSound empty(*listener.output);
+    CSound empty(listener.services);
     EXPECT_EQ(empty.OpenFile(kCorpora / "midi/g/test-empty.mid"), sound_result::kOpened);
     EXPECT_EQ(empty.Length(), 1000);
-    CSound notMidi(*listener.output);
+    CSound notMidi(listener.services);
     EXPECT_EQ(notMidi.OpenFile(kCorpora / "midi/b/test-not-a-midi-file.mid"),
               sound_result::kCannotPlay);
 }

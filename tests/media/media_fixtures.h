@@ -9,20 +9,23 @@
 #include <memory>
 
 #include "clip_maker.h"
+#include "media/media_services.h"
 #include "platform/audio_output.h"
 #include "platform/null/wav_file_sink.h"
 
 namespace velmora::media::testing {
 
-// A pumped output writing a WAV file, and the samples written so far.
+// A pumped output writing a WAV file, the media services that play through it, and the samples
+// written so far.
 class WavListener {
+    std::filesystem::path path_;  // first: the output below writes it
+
   public:
-    WavListener() {
-        static int count = 0;
-        path_ = ScratchFolder() / ("out" + std::to_string(++count) + ".wav");
-        output = std::make_unique<platform::AudioOutput>(
-            std::make_unique<platform::WavFileSink>(path_.string(), kRate, false));
-    }
+    WavListener()
+        : path_(NextPath()),
+          output(std::make_unique<platform::AudioOutput>(
+              std::make_unique<platform::WavFileSink>(path_.string(), kRate, false))),
+          services{*output, FoundMediaDevices()} {}
     // Mixes `ms` milliseconds and returns them (interleaved stereo).
     std::vector<float> Listen(int ms) {
         const std::size_t before = Samples().size();
@@ -38,9 +41,13 @@ class WavListener {
         return samples;
     }
     std::unique_ptr<platform::AudioOutput> output;
+    MediaServices services;
 
   private:
-    std::filesystem::path path_;
+    static std::filesystem::path NextPath() {
+        static int count = 0;
+        return ScratchFolder() / ("out" + std::to_string(++count) + ".wav");
+    }
 };
 
 inline float Peak(const std::vector<float>& stereo, int channel) {

@@ -154,7 +154,7 @@ TEST(MidiNormaliser, EveryNoteOfTheRunningStatusScalesSounds) {
     for (const char* name :
          {"test-running-status-metaevent.mid", "test-running-status-sysex.mid"}) {
         testing::WavListener listener;
-        CSound sound(*listener.output);
+        CSound sound(listener.services);
         ASSERT_EQ(sound.OpenFile(folder / name), 0) << name;
         EXPECT_NEAR(sound.Length(), 4000, 30) << name;
         sound.Play(0, 0, 0);

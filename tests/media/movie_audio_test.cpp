@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "media/media_devices.h"
+#include "media/media_services.h"
 #include "media/movie.h"
 #include "media_fixtures.h"
 
@@ -28,7 +28,7 @@ class MovieSound : public ::testing::Test {
         return testing::FrameNumber(target);
     }
     testing::WavListener listener;
-    CMovie movie{*listener.output};
+    CMovie movie{listener.services};
 };
 
 TEST_F(MovieSound, AStoppedMovieIsSilentEvenWhenDrawn) {
@@ -111,7 +111,7 @@ TEST(MovieWithoutSound, PlaysOnTheWallClock) {
     const auto path = testing::Clip(testing::ClipFormats()[1], 160, 120, 4, false);
     ASSERT_FALSE(path.empty());
     testing::WavListener listener;
-    CMovie movie(*listener.output);
+    CMovie movie(listener.services);
     ASSERT_EQ(movie.OpenFile(path), 0);
     EXPECT_EQ(movie.audio, nullptr);
     movie.Play(1000, 0, 0);
@@ -124,12 +124,11 @@ TEST(MovieWithoutSound, PlaysOnTheWallClock) {
 TEST(MovieWithoutAMixer, OpensAndPlaysSilently) {
     const auto path = testing::Clip(testing::ClipFormats()[0]);
     ASSERT_FALSE(path.empty());
-    const MediaDevices saved = ProcessMediaDevices();
-    ProcessMediaDevices().mixerCount = 0;
     testing::WavListener listener;
-    CMovie movie(*listener.output);
+    MediaServices noMixer = listener.services;
+    noMixer.devices.mixerCount = 0;
+    CMovie movie(noMixer);
     ASSERT_EQ(movie.OpenFile(path), 0);
-    ProcessMediaDevices() = saved;
     EXPECT_EQ(movie.audio, nullptr);
     EXPECT_EQ(listener.output->Mixer().StreamCount(), 0u);
     movie.Play(1000, 0, 0);

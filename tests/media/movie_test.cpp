@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "media/media_devices.h"
+#include "media/media_services.h"
 #include "media_fixtures.h"
 
 namespace velmora::media {
@@ -30,7 +30,7 @@ class MovieFormat : public ::testing::TestWithParam<ClipFormat> {
         return FrameNumber(target);
     }
     testing::WavListener listener;
-    CMovie movie{*listener.output};
+    CMovie movie{listener.services};
     std::filesystem::path path;
 };
 
@@ -87,7 +87,7 @@ TEST_P(MovieFormat, SamePositionTwiceDecodesOnce) {
 
 TEST_P(MovieFormat, OpensFromMemoryLikeFromTheFile) {
     const auto bytes = testing::ReadFile(path);
-    CMovie fromMemory(*listener.output);
+    CMovie fromMemory(listener.services);
     ASSERT_EQ(fromMemory.OpenBytes(bytes.data(), bytes.size()), movie_result::kOpened);
     EXPECT_EQ(fromMemory.Length(), movie.Length());
     EXPECT_EQ(fromMemory.extensionIndex, 0);
@@ -108,7 +108,7 @@ TEST(Movie, KeepsPlayingAFileRemovedAfterOpening) {
     const auto copy = testing::ScratchFolder() / "removed.avi";
     std::filesystem::copy_file(original, copy, std::filesystem::copy_options::overwrite_existing);
     testing::WavListener listener;
-    CMovie movie(*listener.output);
+    CMovie movie(listener.services);
     ASSERT_EQ(movie.OpenFile(copy), 0);
     std::filesystem::remove(copy);
     render::CSurface target;
@@ -129,7 +129,7 @@ TEST(Movie, RefusesWhatIsNoMovie) {
     const std::filesystem::path paths[] = {garbage, testing::ScratchFolder() / "missing.avi",
                                            testing::ScratchFolder(), sound};
     for (const auto& path : paths) {
-        CMovie movie(*listener.output);
+        CMovie movie(listener.services);
         EXPECT_EQ(movie.OpenFile(path), movie_result::kCannotOpen) << path;
         EXPECT_FALSE(movie.IsOpen());
         EXPECT_EQ(movie.Length(), 0);
@@ -140,7 +140,7 @@ TEST(Movie, RefusesWhatIsNoMovie) {
         EXPECT_EQ(movie.Play(0, 0, 0), 0);
         EXPECT_EQ(movie.StopAt(0), 0);
     }
-    CMovie empty(*listener.output);
+    CMovie empty(listener.services);
     EXPECT_EQ(empty.OpenBytes(nullptr, 0), movie_result::kCannotOpen);
 }
 
@@ -148,11 +148,10 @@ TEST(Movie, WithoutADisplayObjectNothingOpens) {
     const auto path = Clip(testing::ClipFormats()[0], 64, 48, 1, false);
     ASSERT_FALSE(path.empty());
     testing::WavListener listener;
-    const MediaDevices saved = ProcessMediaDevices();
-    ProcessMediaDevices().displayCount = 0;
-    CMovie movie(*listener.output);
+    MediaServices noDisplay = listener.services;
+    noDisplay.devices.displayCount = 0;
+    CMovie movie(noDisplay);
     const std::int32_t code = movie.OpenFile(path);
-    ProcessMediaDevices() = saved;
     EXPECT_EQ(code, movie_result::kNoDisplay);
     EXPECT_EQ(movie.result, movie_result::kNoDisplay);
     EXPECT_FALSE(movie.IsOpen());
@@ -177,7 +176,7 @@ TEST(Movie, ItsPicturesCountAgainstTheBudget) {
     testing::WavListener listener;
     for (const Case& c : cases) {
         base::MemoryBudget budget(c.limit);
-        CMovie movie(*listener.output);
+        CMovie movie(listener.services);
         movie.SetMemoryBudget(&budget);
         EXPECT_EQ(movie.OpenFile(path), c.code) << c.what;
         if (c.code == movie_result::kOpened) {

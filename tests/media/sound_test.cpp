@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "media/media_devices.h"
+#include "media/media_services.h"
 #include "media/midi_audio.h"
 #include "media/sound_font.h"
 #include "media_fixtures.h"
@@ -49,7 +49,7 @@ class SoundFormatTest : public ::testing::TestWithParam<SoundFormat> {
         ASSERT_EQ(sound.OpenFile(path), sound_result::kOpened);
     }
     WavListener listener;
-    CSound sound{*listener.output};
+    CSound sound{listener.services};
     std::filesystem::path path;
 };
 
@@ -98,7 +98,7 @@ class SoundPlayback : public ::testing::Test {
         ASSERT_EQ(sound.OpenFile(path), 0);
     }
     WavListener listener;
-    CSound sound{*listener.output};
+    CSound sound{listener.services};
 };
 
 TEST_F(SoundPlayback, VolumeAndBalanceScaleTheChannels) {
@@ -173,7 +173,7 @@ TEST(Sound, OpensFromMemory) {
     const auto path = testing::Sound("ramp.wav", {"-c:a", "pcm_s16le"});
     const auto bytes = testing::ReadFile(path);
     WavListener listener;
-    CSound sound(*listener.output);
+    CSound sound(listener.services);
     ASSERT_EQ(sound.OpenBytes(bytes.data(), bytes.size()), 0);
     sound.Play(1500, 0, 0);
     EXPECT_NEAR(listener.Listen(10)[0], 1500 * kRampPerMs, 0.001);
@@ -189,7 +189,7 @@ TEST(Sound, RefusesWhatCannotPlay) {
     WavListener listener;
     for (const auto& path :
          {folder / "text.wav", folder / "empty.wav", folder / "missing.wav", folder, movieOnly}) {
-        CSound sound(*listener.output);
+        CSound sound(listener.services);
         EXPECT_EQ(sound.OpenFile(path), sound_result::kCannotPlay) << path;
         EXPECT_FALSE(sound.IsOpen());
         EXPECT_EQ(sound.Play(0, 0, 0), 0);
@@ -200,11 +200,10 @@ TEST(Sound, RefusesWhatCannotPlay) {
 TEST(Sound, WithoutAMixerNothingOpens) {
     const auto path = testing::Sound("ramp.wav", {"-c:a", "pcm_s16le"});
     WavListener listener;
-    const MediaDevices saved = ProcessMediaDevices();
-    ProcessMediaDevices().mixerCount = 0;
-    CSound sound(*listener.output);
+    MediaServices noMixer = listener.services;
+    noMixer.devices.mixerCount = 0;
+    CSound sound(noMixer);
     EXPECT_EQ(sound.OpenFile(path), sound_result::kCannotPlay);
-    ProcessMediaDevices() = saved;
 }
 
 // Where the samples of a WAV file begin (after its "data" tag and length).
@@ -225,7 +224,7 @@ TEST(Sound, ASoundCutShortPlaysWhatItHolds) {
         std::vector<std::uint8_t> cut(
             whole.begin(),
             whole.begin() + static_cast<std::ptrdiff_t>(start + std::size_t(keptMs) * kBytesPerMs));
-        CSound sound(*listener.output);
+        CSound sound(listener.services);
         ASSERT_EQ(sound.OpenBytes(cut.data(), cut.size()), sound_result::kOpened) << keptMs;
         EXPECT_EQ(sound.Length(), keptMs);
         const int at = keptMs / 2;
@@ -242,7 +241,7 @@ TEST(Sound, AStreamThatTellsNoLengthLastsOneSecond) {
     ASSERT_TRUE(
         testing::RunFfmpeg({"-f", "lavfi", "-i", "sine=d=2", "-seekable", "0", path.string()}));
     WavListener listener;
-    CSound sound(*listener.output);
+    CSound sound(listener.services);
     ASSERT_EQ(sound.OpenFile(path), sound_result::kOpened);
     EXPECT_EQ(sound.Length(), 1000);
 }
@@ -265,7 +264,7 @@ TEST(Sound, ASoundAtAVeryLowRateStreamsWithinItsBudget) {
     const float level = 16384.0f / 32768.0f;
     base::MemoryBudget budget(4 << 20);
     WavListener listener;
-    CSound sound(*listener.output);
+    CSound sound(listener.services);
     sound.SetMemoryBudget(&budget);
     ASSERT_EQ(sound.OpenBytes(wav.data(), wav.size()), sound_result::kOpened);
     EXPECT_EQ(sound.Length(), 2000 * 1000);
@@ -284,7 +283,7 @@ TEST(Sound, BuffersPastTheBudgetDoNotOpen) {
     const auto wav = ConstantWav(48000, 4800, 1000);
     base::MemoryBudget budget(64 * 1024);  // less than half a second of output samples
     WavListener listener;
-    CSound sound(*listener.output);
+    CSound sound(listener.services);
     sound.SetMemoryBudget(&budget);
     EXPECT_EQ(sound.OpenBytes(wav.data(), wav.size()), sound_result::kCannotPlay);
     EXPECT_FALSE(sound.IsOpen());
@@ -310,10 +309,10 @@ std::vector<std::uint8_t> TwoNoteSong() {
 TEST(Sound, MidiPlaysThroughTheSoundFont) {
     if (!FindSoundFont())
         GTEST_SKIP() << "no SoundFont installed";
-    ASSERT_EQ(ProcessMediaDevices().midiOutCount, 1u);
     const auto song = TwoNoteSong();
     WavListener listener;
-    CSound sound(*listener.output);
+    ASSERT_EQ(listener.services.devices.midiOutCount, 1u);
+    CSound sound(listener.services);
     ASSERT_EQ(sound.OpenBytes(song.data(), song.size()), 0);
     EXPECT_NEAR(sound.Length(), 2000, 30);
     EXPECT_EQ(Peak(listener.Listen(100), 0), 0.0f);
@@ -349,7 +348,7 @@ TEST(Sound, ALongMidiSongPlaysWholeFromARingOfBoundedSize) {
                               {0xFF, 0x2F, 0x00}});
     const Bytes song = testing::Song(480, {track}, 0);
     WavListener listener;
-    CSound sound(*listener.output);
+    CSound sound(listener.services);
     ASSERT_EQ(sound.OpenBytes(song.data(), song.size()), sound_result::kOpened);
     EXPECT_EQ(sound.Length(), 600 * 1000);
     const auto midi = std::dynamic_pointer_cast<MidiAudio>(sound.stream);
@@ -383,7 +382,7 @@ TEST(Sound, AMidiSongThatTellsNoLengthLastsOneSecond) {
     // Events, but all of them at tick 0.
     const auto song = testing::Song(96, {{0x00, 0xC0, 0x00, 0x00, 0xFF, 0x2F, 0x00}});
     WavListener listener;
-    CSound sound(*listener.output);
+    CSound sound(listener.services);
     ASSERT_EQ(sound.OpenBytes(song.data(), song.size()), sound_result::kOpened);
     EXPECT_EQ(sound.Length(), 1000);
 }
@@ -391,12 +390,11 @@ TEST(Sound, AMidiSongThatTellsNoLengthLastsOneSecond) {
 TEST(Sound, MidiNeedsAMidiOutput) {
     const auto song = TwoNoteSong();
     WavListener listener;
-    const MediaDevices saved = ProcessMediaDevices();
-    ProcessMediaDevices().midiOutCount = 0;
-    CSound sound(*listener.output);
+    MediaServices noMidiOutput = listener.services;
+    noMidiOutput.devices.midiOutCount = 0;
+    CSound sound(noMidiOutput);
     EXPECT_EQ(sound.OpenBytes(song.data(), song.size()), sound_result::kNoMidiOutput);
     EXPECT_EQ(sound.result, sound_result::kNoMidiOutput);
-    ProcessMediaDevices() = saved;
 }
 
 TEST(SoundFont, TheSettingAndTheEnvironmentChooseIt) {

@@ -176,17 +176,10 @@ TEST(AudioOutput, ChoiceFallsBackToSilenceWithANotice) {
         EXPECT_TRUE(output->Silent()) << c.choice;
         EXPECT_EQ(!output->Notice().empty(), c.notice) << c.choice;
     }
-    const char* ci = std::getenv("CI");
-    const std::string saved = ci != nullptr ? ci : "";
-    setenv("CI", "true", 1);
-    auto ciOutput = OpenAudioOutput("");
-    EXPECT_EQ(ciOutput->Describe(), "null");
-    EXPECT_FALSE(ciOutput->Notice().empty());
-    if (ci != nullptr) {
-        setenv("CI", saved.c_str(), 1);
-    } else {
-        unsetenv("CI");
-    }
+    const auto silent = OpenSilentAudioOutput("why");
+    EXPECT_EQ(silent->Describe(), "null");
+    EXPECT_TRUE(silent->Silent());
+    EXPECT_EQ(silent->Notice(), "why");
 }
 
 TEST(SoftwareMixer, MasterValuesBecomeTheOutputGain) {

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "../loader/loader_fixture.h"
+#include "media/media_services.h"
 #include "package/key_script_writer.h"
 #include "package/object_data_writer.h"
 #include "package/work_words.h"
 #include "package/work_writer.h"
+#include "platform/audio_output.h"
 #include "platform/wav_header.h"
 #include "player/headless_player.h"
 
@@ -22,15 +24,15 @@ namespace velmora::testing_support {
 // Caches and working copies go to a folder of the test; sounds play nowhere.
 class PrivateRun {
   public:
-    PrivateRun() {
-        setenv("VELMORA_WORK_DIR", work_.Path().c_str(), 1);
-        setenv("VELMORA_AUDIO", "null", 0);
-    }
+    PrivateRun() { setenv("VELMORA_WORK_DIR", work_.Path().c_str(), 1); }
     ~PrivateRun() { unsetenv("VELMORA_WORK_DIR"); }
     const std::filesystem::path& WorkFolder() const { return work_.Path(); }
+    // What the run's players play their movies and sounds through.
+    const media::MediaServices& Media() const { return silent_.services; }
 
   private:
     TempFolder work_;
+    media::OwnedMediaServices silent_{platform::OpenAudioOutput("null")};
 };
 
 inline package::Bytes Bytes(const std::vector<uint8_t>& bytes) {

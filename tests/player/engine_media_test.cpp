@@ -20,7 +20,7 @@ TEST(EngineMedia, SlideshowStartsAtTheOpenedPictureDropsDamagedOnesAndWraps) {
     WriteFile(folder / "d.bmp", SolidBmp(4, 4, 0x0000FF00));
     WriteFile(folder / "notes.txt", {'x'});
 
-    HeadlessPlayer player(HeadlessPlayer::Options{});
+    HeadlessPlayer player(HeadlessPlayer::Options{}, run.Media());
     OpenOutcome opened = player.Open((folder / "c.bmp").string());
     ASSERT_TRUE(opened.opened) << opened.message;
     PlaybackEngine& engine = player.Engine();
@@ -59,7 +59,7 @@ TEST(EngineMedia, ADamagedLastPictureWrapsTheSlideshowToItsStart) {
     TempFolder folder;
     WriteFile(folder / "a.bmp", SolidBmp(2, 2, 0x00FF0000));
     WriteFile(folder / "z.bmp", {'B', 'M'});
-    HeadlessPlayer player(HeadlessPlayer::Options{});
+    HeadlessPlayer player(HeadlessPlayer::Options{}, run.Media());
     OpenOutcome opened = player.Open((folder / "z.bmp").string());
     ASSERT_TRUE(opened.opened);
     EXPECT_EQ(player.Engine().state.currentFrame, 0);
@@ -68,7 +68,7 @@ TEST(EngineMedia, ADamagedLastPictureWrapsTheSlideshowToItsStart) {
 
     TempFolder empty;
     WriteFile(empty / "only.bmp", {'B', 'M'});
-    HeadlessPlayer none(HeadlessPlayer::Options{});
+    HeadlessPlayer none(HeadlessPlayer::Options{}, run.Media());
     OpenOutcome failed = none.Open((empty / "only.bmp").string());
     EXPECT_NE(failed.loadResult, 0);  // nothing left to show
     EXPECT_TRUE(none.Engine().Scene().pictureList.empty());
@@ -78,7 +78,7 @@ TEST(EngineMedia, ASoundRunsSixteenMillisecondsPerFrameAndFollowsItsStream) {
     PrivateRun run;
     TempFolder folder;
     WriteFile(folder / "tone.wav", SilentWav(10000));
-    HeadlessPlayer player(HeadlessPlayer::Options{});
+    HeadlessPlayer player(HeadlessPlayer::Options{}, run.Media());
     OpenOutcome opened = player.Open((folder / "tone.wav").string());
     ASSERT_TRUE(opened.opened) << opened.loadResult << " " << opened.message;
     PlaybackEngine& engine = player.Engine();
@@ -111,7 +111,7 @@ TEST(EngineMedia, NothingIsLoadedForAnUnknownKind) {
     PrivateRun run;
     TempFolder folder;
     WriteFile(folder / "notes.txt", {'x'});
-    HeadlessPlayer player(HeadlessPlayer::Options{});
+    HeadlessPlayer player(HeadlessPlayer::Options{}, run.Media());
     OpenOutcome opened = player.Open((folder / "notes.txt").string());
     EXPECT_FALSE(opened.opened);
     EXPECT_EQ(opened.loadResult, loader::load_result::kNothingToLoad);
@@ -138,7 +138,7 @@ TEST(EngineTargets, FullScreenShowsAWorkInItsModeAndPicturesAtTheScreenSize) {
     TempFolder folder;
     WriteWork(folder / "w.spv", RedPictureWork());
 
-    HeadlessPlayer player(ModesFor(160, 120));
+    HeadlessPlayer player(ModesFor(160, 120), run.Media());
     ASSERT_TRUE(player.Open((folder / "w.spv").string()).opened);
     PlaybackEngine& engine = player.Engine();
     engine.state.fullScreen = true;
@@ -207,7 +207,7 @@ TEST(EngineTargets, EachKindOfMediumGetsItsOwnFullScreenAndPlayState) {
         if (c.file.empty()) {
             GTEST_SKIP() << "ffmpeg cannot make the test clip";
         }
-        HeadlessPlayer player(ModesFor(160, 120));
+        HeadlessPlayer player(ModesFor(160, 120), run.Media());
         ASSERT_TRUE(player.SetView(200, 150, 1.0).Ready());
         ASSERT_TRUE(player.Open(c.file.string()).opened);
         PlaybackEngine& engine = player.Engine();
@@ -243,7 +243,7 @@ TEST(EngineTargets, TheEndOfAPassWaitsForAStalledStreamOnlySoLong) {
     PrivateRun run;
     TempFolder folder;
     WriteFile(folder / "tone.wav", SilentWav(10000));
-    HeadlessPlayer player(HeadlessPlayer::Options{});
+    HeadlessPlayer player(HeadlessPlayer::Options{}, run.Media());
     ASSERT_TRUE(player.Open((folder / "tone.wav").string()).opened);
     PlaybackEngine& engine = player.Engine();
     // The stream stands still at 3.2 s (frame 200 of 626): it would never reach its end.
@@ -270,7 +270,7 @@ TEST(EngineMovie, AMovieRunsFromItsLengthAndEachFrameShowsItsOwnPosition) {
     if (clip.empty()) {
         GTEST_SKIP() << "ffmpeg cannot make the test clip";
     }
-    HeadlessPlayer player(HeadlessPlayer::Options{});
+    HeadlessPlayer player(HeadlessPlayer::Options{}, run.Media());
     OpenOutcome opened = player.Open(clip.string());
     ASSERT_TRUE(opened.opened) << opened.message;
     PlaybackState& state = player.Engine().state;

@@ -65,7 +65,7 @@ TEST(EngineTick, AMediumMissingWhatATickNeedsSaysWhatIsMissingAndPresentsNothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HeadlessPlayer player(ModesFor(160, 120));
+        HeadlessPlayer player(ModesFor(160, 120), run.Media());
         ASSERT_TRUE(player.SetView(200, 150, 1.0).Ready());
         ASSERT_TRUE(player.Open(c.file.string()).opened);
         PlaybackEngine& engine = player.Engine();

@@ -31,7 +31,7 @@ TEST(EngineWork, PlaysAPictureAlongItsKeys) {
     std::filesystem::path spv = folder / "moving.spv";
     WriteWork(spv, MovingPictureWork());
 
-    HeadlessPlayer player(ModesFor(160, 120));
+    HeadlessPlayer player(ModesFor(160, 120), run.Media());
     OpenOutcome opened = player.Open(spv.string());
     ASSERT_TRUE(opened.opened) << opened.loadResult << " " << opened.message;
     PlaybackState& state = player.Engine().state;
@@ -68,7 +68,7 @@ TEST(EngineWork, TheViewShowsTheCanvasCentredAndZoomed) {
     TempFolder folder;
     std::filesystem::path spv = folder / "moving.spv";
     WriteWork(spv, MovingPictureWork());
-    HeadlessPlayer player(ModesFor(160, 120));
+    HeadlessPlayer player(ModesFor(160, 120), run.Media());
     ASSERT_TRUE(player.SetView(400, 300, 2.0).Ready());
     ASSERT_TRUE(player.Open(spv.string()).opened);
     player.Engine().Presenter().SetWindowColour(0x00ABCDEF);
@@ -117,7 +117,7 @@ TEST(EngineWork, UnusableRecordsAreDeletedFromTheCacheAndPassesRestart) {
     WriteWork(spv, WorkWithUnusableRecords());
     // A package time long past: the load's writes to the cache are surely in another second.
     ASSERT_TRUE(base::SetFileModifiedSeconds(spv, 1000000000));
-    HeadlessPlayer player(ModesFor(160, 120));
+    HeadlessPlayer player(ModesFor(160, 120), run.Media());
     OpenOutcome opened = player.Open(spv.string());
     ASSERT_TRUE(opened.opened) << opened.message;
 
@@ -147,7 +147,7 @@ TEST(EngineWork, UnusableRecordsAreDeletedFromTheCacheAndPassesRestart) {
     // its IDs are 0 ... n-1 already, so not a byte of it changes. Right after the load (before
     // any frame is shown) every track is in its reset state at frame 1.
     auto cacheBytes = package::ReadFileBytes(cache);
-    HeadlessPlayer again(ModesFor(160, 120));
+    HeadlessPlayer again(ModesFor(160, 120), run.Media());
     OpenOutcome reopened = again.Engine().OpenMedia(spv.string());
     ASSERT_TRUE(reopened.opened);
     EXPECT_EQ(package::ReadFileBytes(cache), cacheBytes);
@@ -170,7 +170,7 @@ TEST(EngineWork, AUsersSavStaysByteIdenticalWhileItsLoadDeletesRecords) {
     auto before = package::ReadFileBytes(sav);
     ASSERT_TRUE(before);
     for (int open = 0; open < 2; ++open) {
-        HeadlessPlayer player(ModesFor(160, 120));
+        HeadlessPlayer player(ModesFor(160, 120), run.Media());
         OpenOutcome opened = player.Open(sav.string());
         ASSERT_TRUE(opened.opened) << opened.message;
         EXPECT_EQ(player.Engine().Scene().items.size(), 3u);
@@ -193,7 +193,7 @@ TEST(EngineWork, AWorkWithoutObjectTableIsRefusedWithAReason) {
     WriteWork(sav, work);
     auto before = package::ReadFileBytes(sav);
 
-    HeadlessPlayer player(ModesFor(160, 120));
+    HeadlessPlayer player(ModesFor(160, 120), run.Media());
     OpenOutcome opened = player.Open(sav.string());
     EXPECT_FALSE(opened.opened);
     EXPECT_FALSE(opened.fatal);
@@ -206,7 +206,7 @@ TEST(EngineWork, AWorkWithoutObjectTableIsRefusedWithAReason) {
 TEST(EngineWork, MissingAndCorruptFilesGiveTheirCodes) {
     PrivateRun run;
     TempFolder folder;
-    HeadlessPlayer player(ModesFor(160, 120));
+    HeadlessPlayer player(ModesFor(160, 120), run.Media());
     EXPECT_EQ(player.Open((folder / "absent.spv").string()).loadResult,
               loader::load_result::kPackageMissing);
     EXPECT_EQ(player.Open((folder / "absent.sav").string()).loadResult,
@@ -242,7 +242,7 @@ TEST(EngineWork, MissingAndCorruptFilesGiveTheirCodes) {
     // No display mode at all: the message, and the program goes on.
     HeadlessPlayer::Options none;
     none.modes = {};
-    HeadlessPlayer blind(none);
+    HeadlessPlayer blind(none, run.Media());
     WriteWork(folder / "w.spv", MovingPictureWork());
     OpenOutcome noMode = blind.Open((folder / "w.spv").string());
     EXPECT_EQ(noMode.loadResult, loader::load_result::kNoScreen);
@@ -259,7 +259,7 @@ TEST(EngineWork, EndOfTimelineWrapsOrStops) {
     std::filesystem::path spv = folder / "forty.spv";
     WriteWork(spv, work);
     for (bool loop : {true, false}) {
-        HeadlessPlayer player(ModesFor(160, 120));
+        HeadlessPlayer player(ModesFor(160, 120), run.Media());
         ASSERT_TRUE(player.Open(spv.string()).opened);
         PlaybackEngine& engine = player.Engine();
         engine.state.loop = loop;
@@ -281,7 +281,7 @@ TEST(EngineWork, StopKeepsTheFrameAndResetsTheTracksPlayContinues) {
     TempFolder folder;
     std::filesystem::path spv = folder / "moving.spv";
     WriteWork(spv, MovingPictureWork());
-    HeadlessPlayer player(ModesFor(160, 120));
+    HeadlessPlayer player(ModesFor(160, 120), run.Media());
     ASSERT_TRUE(player.Open(spv.string()).opened);
     PlaybackEngine& engine = player.Engine();
     engine.StartPlayback();

@@ -41,7 +41,7 @@ TEST(OpenExports, NewerContainersOpenAsMoviesAndSounds) {
             ADD_FAILURE() << "ffmpeg cannot make " << c.name;
             continue;
         }
-        HeadlessPlayer player(HeadlessPlayer::Options{});
+        HeadlessPlayer player(HeadlessPlayer::Options{}, run.Media());
         OpenOutcome opened = player.Open(path.string());
         ASSERT_TRUE(opened.opened) << c.name << ": " << opened.message;
         const PlaybackEngine& engine = player.Engine();

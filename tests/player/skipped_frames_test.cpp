@@ -43,7 +43,7 @@ class SkippedFrames : public ::testing::Test {
 
     // Every frame of the timeline, each painted, as playback shows them.
     std::vector<Frame> SteppedThrough(bool withView) {
-        HeadlessPlayer player(Options());
+        HeadlessPlayer player(Options(), run_.Media());
         EXPECT_TRUE(player.Open(work_.string()).opened);
         if (withView) {
             EXPECT_TRUE(player.SetView(200, 150, 1.0).Ready());
@@ -59,7 +59,7 @@ class SkippedFrames : public ::testing::Test {
     }
 
     Frame Jumped(int32_t frame, bool withView) {
-        HeadlessPlayer player(Options());
+        HeadlessPlayer player(Options(), run_.Media());
         EXPECT_TRUE(player.Open(work_.string()).opened);
         if (withView) {
             EXPECT_TRUE(player.SetView(200, 150, 1.0).Ready());

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "render/display_depth.h"
 #include "render/surface.h"
 #include "test_pictures.h"
 
@@ -28,14 +27,12 @@ TEST(DibBitmapTest, RowsArePaddedToFourBytes) {
 }
 
 TEST(DibBitmapTest, BlankAtDisplayDepthIsSixteenBitsOnAnEightBitDisplay) {
-    SetDisplayBitsPerPixel(8);
     CDIBitmap dib;
-    const std::int32_t code = dib.CreateBlank(10, 10, 0);
-    SetDisplayBitsPerPixel(32);
+    const std::int32_t code = dib.CreateBlank(10, 10, BitCountAtDisplayDepth(8));
     ASSERT_EQ(code, 0);
     EXPECT_EQ(dib.BitCount(), 16);
     CDIBitmap deep;
-    ASSERT_EQ(deep.CreateBlank(10, 10, 0), 0);
+    ASSERT_EQ(deep.CreateBlank(10, 10, BitCountAtDisplayDepth(32)), 0);
     EXPECT_EQ(deep.BitCount(), 32);
 }
 

@@ -14,7 +14,7 @@ struct SoundScene : SceneFixture {
     explicit SoundScene(int32_t lengthMs, double msPerFrame = 100)
         : SceneFixture(320, 240, msPerFrame) {
         object = AddObject({.id = 0, .name = "s", .data = {}, .kind = "wav", .otherData = ""});
-        auto sound = std::make_unique<media::CSound>();
+        auto sound = std::make_unique<media::CSound>(silent.services);
         sound->length = lengthMs;
         object->SetContent(std::move(sound));
     }

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "../render/bmp_file.h"
+#include "media/media_services.h"
 #include "package/key_script_writer.h"
 #include "package/work_writer.h"
+#include "platform/audio_output.h"
 #include "render/surface.h"
 #include "scene/key_track.h"
 #include "scene/scene_context.h"
@@ -35,8 +37,10 @@ inline package::KeyCommands Key(int32_t frame) {
     return k;
 }
 
-// A scene: the context, its objects and tracks, and a canvas of the content size.
+// A scene: the context, its objects and tracks, a canvas of the content size, and media that
+// play nowhere.
 struct SceneFixture {
+    media::OwnedMediaServices silent{platform::OpenAudioOutput("null")};
     SceneContext context;
     std::vector<std::unique_ptr<CSceneObject>> objects;
     TrackList tracks;
@@ -49,6 +53,7 @@ struct SceneFixture {
         context.msPerFrame = msPerFrame;
         context.lastFrame = 1000;
         context.random = &random;
+        context.media = &silent.services;
         context.paths.useWineDrives = false;
         canvas.CreateBlank(width, height, 32);
         canvas.FillColour(0);

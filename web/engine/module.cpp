@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/cp932.h"
+#include "media/media_services.h"
 #include "package/work_package.h"
 #include "platform/audio_output.h"
 #include "platform/capture_audio_sink.h"
@@ -21,17 +22,19 @@ using emscripten::val;
 
 constexpr int kSampleRate = 48000;
 
-// The page's Web Audio graph as the output device. The worker that runs the engine cannot reach
-// an audio context, so the output is pumped with each frame's time and the page schedules the
-// blocks it is handed; the mixer and its volume arithmetic are the desktop's.
-CaptureAudioSink& ProcessSink() {
-    static CaptureAudioSink* sink = [] {
-        auto made = std::make_unique<CaptureAudioSink>(kSampleRate, false, "Web Audio");
-        CaptureAudioSink* raw = made.get();
-        SetProcessAudioOutput(std::make_unique<AudioOutput>(std::move(made)));
-        return raw;
-    }();
-    return *sink;
+// The page's Web Audio graph as the output device, one for the page. The worker that runs the
+// engine cannot reach an audio context, so the output is pumped with each frame's time and the
+// page schedules the blocks it is handed; the mixer and its volume arithmetic are the desktop's.
+struct PageAudio {
+    explicit PageAudio(std::unique_ptr<CaptureAudioSink> made)
+        : sink(made.get()), media(std::make_unique<AudioOutput>(std::move(made))) {}
+    CaptureAudioSink* sink;  // owned by the output
+    media::OwnedMediaServices media;
+};
+
+PageAudio& Page() {
+    static PageAudio page(std::make_unique<CaptureAudioSink>(kSampleRate, false, "Web Audio"));
+    return page;
 }
 
 std::string Text(const std::string& cp932) {
@@ -44,7 +47,6 @@ class WebPlayer {
     // `playMedia` sounds play (pumped by TakeSound), as a viewer hears them. `workFolder` holds
     // the extracted Works (empty: the user's private work folder).
     WebPlayer(double seed, double time, bool playMedia, const std::string& workFolder) {
-        ProcessSink();
         player::HeadlessPlayer::Options options;
         options.seed = static_cast<std::uint32_t>(seed);
         if (!std::isnan(time))
@@ -53,7 +55,7 @@ class WebPlayer {
         options.package.programPath = "velmora";
         options.package.threads = 1;
         options.package.workFolder = workFolder;
-        player_ = std::make_unique<player::HeadlessPlayer>(options);
+        player_ = std::make_unique<player::HeadlessPlayer>(options, Page().media.services);
     }
 
     val Open(const std::string& path) {
@@ -139,10 +141,9 @@ class WebPlayer {
 
 // Mixes `frames` frames of every playing stream and hands them out interleaved.
 val TakeSound(int frames) {
-    ProcessSink();
     if (frames > 0)
-        ProcessAudioOutput().Pump(static_cast<std::size_t>(frames));
-    std::vector<float> samples = ProcessSink().Take();
+        Page().media.output->Pump(static_cast<std::size_t>(frames));
+    std::vector<float> samples = Page().sink->Take();
     val out = val::global("Float32Array").new_(samples.size());
     out.call<void>("set", val(emscripten::typed_memory_view(samples.size(), samples.data())));
     return out;
@@ -154,8 +155,7 @@ void SetMasterVolume(int volume, int balance) {
     float left = 1.0f;
     float right = 1.0f;
     ChannelGains(volume, balance, left, right);
-    ProcessSink();
-    ProcessAudioOutput().SetMasterGain(left, right);
+    Page().media.output->SetMasterGain(left, right);
 }
 
 val WantedSounds() {
