@@ -342,14 +342,17 @@ std::int32_t CDIBitmap::ParsePackedDIB(const std::uint8_t* bytes, std::size_t si
     if (size < kInfoHeaderSize) {
         return dib_result::kNotMade;
     }
+    // The compression word is read where an info header keeps it, whatever length the header
+    // gives itself: a core header whose colour table holds bytes there is refused as compressed,
+    // as Works made against this rule expect.
+    if (ReadLe32(bytes + 16) != bmp_compression::kRgb) {
+        return dib_result::kCompressed;
+    }
     auto read = ReadDibHeader(bytes, size);
     if (!read) {
         return dib_result::kNotMade;
     }
     const DibHeader& dib = read.value();
-    if (dib.compression != bmp_compression::kRgb) {
-        return dib_result::kCompressed;
-    }
     // Longer headers (with masks or colour spaces) and top-down rows are left to the general
     // decoder rather than read at the wrong offsets.
     const auto width = static_cast<std::int32_t>(dib.width);

@@ -232,17 +232,24 @@ TEST(DibBitmapTest, JpegContentWithoutAJfifSegmentLoadsToo) {
     EXPECT_EQ(dib.Height(), 8);
 }
 
-// Only a header that says it is compressed gives the compressed code: a core header has no
-// compression field, whatever its colour table holds where an info header would have one.
-TEST(DibBitmapTest, ACoreHeaderIsRefusedAsUnreadNotAsCompressed) {
-    std::vector<std::uint8_t> packed = {12, 0, 0, 0, 2, 0, 2, 0, 1, 0, 8, 0};
-    for (int i = 0; i < 256; ++i) {
-        packed.insert(packed.end(), {static_cast<std::uint8_t>(i), 0x55, 0xAA});
+// The compression word is read at the info header's place (bytes 16 to 19) whatever the header's
+// length: a core header is refused as compressed when its colour table holds anything there, and
+// as unread otherwise.
+TEST(DibBitmapTest, ACoreHeaderIsRefusedByTheWordWhereCompressionWouldStand) {
+    struct Case {
+        std::uint8_t tableByte;
+        std::int32_t code;
+    };
+    for (const Case c : {Case{0x55, dib_result::kCompressed}, Case{0, dib_result::kNotMade}}) {
+        std::vector<std::uint8_t> packed = {12, 0, 0, 0, 2, 0, 2, 0, 1, 0, 8, 0};
+        for (int i = 0; i < 256; ++i) {
+            packed.insert(packed.end(), {c.tableByte, c.tableByte, c.tableByte});
+        }
+        packed.resize(packed.size() + 2 * 4, 1);
+        CDIBitmap dib;
+        EXPECT_EQ(dib.LoadImageBytes(packed.data(), packed.size()), c.code) << int{c.tableByte};
+        EXPECT_FALSE(dib.IsLoaded());
     }
-    packed.resize(packed.size() + 2 * 4, 1);
-    CDIBitmap dib;
-    EXPECT_EQ(dib.LoadImageBytes(packed.data(), packed.size()), dib_result::kNotMade);
-    EXPECT_FALSE(dib.IsLoaded());
 }
 
 TEST(DibBitmapTest, IconsAreOpaqueStretchedCopiesOfTheRequestedSize) {
