@@ -1,5 +1,6 @@
-// Per-frame cost of the timeline: EvaluateFrame on every track, then DrawTracks, for a scene of
-// 200 tracks whose key scripts have 40 lines, as a share of a 50 ms frame (20 frames per second).
+// Per-frame cost of the timeline: the evaluation of every track, then the drawing and the media
+// commands, for a scene of 200 tracks whose key scripts have 40 lines, as a share of a 50 ms
+// frame (20 frames per second).
 // Beside it, in the same run: one track of a million key lines against one of 40 lines, one
 // object of 10,000 random copies on a full-screen canvas against clearing that canvas, and the
 // heap a parsed script of a million key lines holds against the bytes of its text.
@@ -87,11 +88,14 @@ struct Scene {
         }
     }
     void Evaluate() {
-        for (auto& track : tracks)
-            track->EvaluateFrame(frame, true);
+        scene::CKeyTrack::EvaluateTracks(tracks, frame, true);
         frame = frame % (context.lastFrame - 1) + 1;
     }
-    void Draw() { scene::CKeyTrack::DrawTracks(canvas, tracks, 320, 240, 1.0); }
+    // The frame's other steps: drawing, then the media commands.
+    void Draw() {
+        scene::CKeyTrack::DrawTracks(canvas, tracks, 320, 240, 1.0);
+        scene::CKeyTrack::ApplyMediaCommands(tracks);
+    }
 };
 
 // One picture object with one track on a canvas of the given size.

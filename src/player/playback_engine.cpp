@@ -82,65 +82,71 @@ TickResult PlaybackEngine::StepScene(bool advance, bool paint) {
     if (scene_.canvas && paint) {
         scene_.canvas->FillColour(0);
     }
-    int32_t f = state.currentFrame;
-    bool restartAllowed = true;
+    const SceneFrame frame = ChooseSceneFrame(advance);
+    if (!frame.result.Shown()) {
+        return frame.result;
+    }
+    scene::CKeyTrack::EvaluateTracks(scene_.tracks, frame.number, frame.restartAllowed);
+    if (scene_.canvas && paint) {
+        DrawScene(frame);
+    }
+    scene::CKeyTrack::ApplyMediaCommands(scene_.tracks);
+    return scene_.canvas ? TickResult{} : TickResult{TickStatus::NoCanvas};
+}
+
+PlaybackEngine::SceneFrame PlaybackEngine::ChooseSceneFrame(bool advance) {
+    SceneFrame frame;
+    frame.number = state.currentFrame;
     switch (mediaKind_) {
         case MediaKind::Work:
             if (!scene_.background) {
-                return {TickStatus::NothingToShow};
+                frame.result = {TickStatus::NothingToShow};
+                break;
             }
-            f = std::max(f, 1);
-            if (scene_.canvas && paint) {
-                scene_.background->DrawFrame(f, *scene_.canvas, 0, 0, 1.0);
-            }
+            frame.number = std::max(frame.number, 1);
+            frame.background = true;
             break;
         case MediaKind::Picture: {
             loader::LoadOutcome shown = loader::ShowPicture(state, scene_, loadSettings);
             if (shown.fatal) {
                 pendingFatal_ = shown.fatal;
             }
-            const TickResult picture = TickResult::FromPictureStep(shown.code);
-            if (!picture.Shown()) {
+            frame.result = TickResult::FromPictureStep(shown.code);
+            if (!frame.result.Shown()) {
                 state.lastTick = clock_.TickCount();
-                return picture;
             }
-            f = 1;
+            frame.number = 1;
             break;
         }
         case MediaKind::Movie:
         case MediaKind::Sound:
-            restartAllowed = false;
+            frame.restartAllowed = false;
             if (advance) {
                 if (scene_.tracks.empty()) {
-                    return {TickStatus::NothingToShow};
+                    frame.result = {TickStatus::NothingToShow};
+                    break;
                 }
-                int32_t m = scene_.tracks.front()->MediaFrame();
-                f = m == -1 ? state.currentFrame : m + 1;
-                if (f >= state.lastFrame) {
-                    f = state.firstFrame;
+                const int32_t m = scene_.tracks.front()->MediaFrame();
+                frame.number = m == -1 ? state.currentFrame : m + 1;
+                if (frame.number >= state.lastFrame) {
+                    frame.number = state.firstFrame;
                     FinishPass(false);
                 }
-                state.currentFrame = f;
+                state.currentFrame = frame.number;
             }
             break;
         case MediaKind::None:
             break;
     }
-    if (!scene_.tracks.empty()) {
-        for (const auto& track : scene_.tracks) {
-            track->EvaluateFrame(f, restartAllowed);
-        }
-        if (!paint) {
-            scene::CKeyTrack::HandOverMediaCommands(scene_.tracks);
-        } else if (scene_.canvas) {
-            scene::CKeyTrack::DrawTracks(*scene_.canvas, scene_.tracks, state.contentWidth / 2,
-                                         state.contentHeight / 2, 1.0);
-        }
+    return frame;
+}
+
+void PlaybackEngine::DrawScene(const SceneFrame& frame) {
+    if (frame.background) {
+        scene_.background->DrawFrame(frame.number, *scene_.canvas, 0, 0, 1.0);
     }
-    if (!scene_.canvas) {
-        return {TickStatus::NoCanvas};
-    }
-    return {};
+    scene::CKeyTrack::DrawTracks(*scene_.canvas, scene_.tracks, state.contentWidth / 2,
+                                 state.contentHeight / 2, 1.0);
 }
 
 int32_t PlaybackEngine::AdvanceClock(int32_t frame) {

@@ -98,6 +98,16 @@ class PlaybackEngine {
     std::optional<base::Fatal> TakePendingFatal();
 
   private:
+    // The frame a scene step shows, or why it shows none.
+    struct SceneFrame {
+        TickResult result;
+        int32_t number = 0;
+        bool restartAllowed = true;  // a frame before the evaluated one starts the tracks again
+        bool background = false;     // the Work's background lies under the tracks
+    };
+    SceneFrame ChooseSceneFrame(bool advance);
+    void DrawScene(const SceneFrame& frame);
+
     platform::Clock& clock_;
     render::CDisplay* display_ = nullptr;
     int32_t screenWidth_ = 0;

@@ -311,16 +311,20 @@ void CKeyTrack::DrawTracks(render::CSurface& canvas, const TrackList& tracks, in
         if (track->HasVisualContent() && track->IsVisible()) {
             track->DrawContent(canvas, centreX, centreY, scale);
         }
-        if (track->HasMedia())
-            track->ApplyMediaCommands();
     }
 }
 
-void CKeyTrack::HandOverMediaCommands(const TrackList& tracks) {
+void CKeyTrack::EvaluateTracks(const TrackList& tracks, int32_t frame, bool resetWhenBackwards) {
+    for (const auto& track : tracks) {
+        if (track)
+            track->EvaluateFrame(frame, resetWhenBackwards);
+    }
+}
+
+void CKeyTrack::ApplyMediaCommands(const TrackList& tracks) {
     for (auto it = tracks.rbegin(); it != tracks.rend(); ++it) {
-        CKeyTrack* track = it->get();
-        if (track && track->HasMedia())
-            track->ApplyMediaCommands();
+        if (*it && (*it)->HasMedia())
+            (*it)->ApplyMedia();
     }
 }
 

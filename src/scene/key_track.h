@@ -50,12 +50,18 @@ class CKeyTrack {
     void SetRunning(bool on);
     void RestartMotion(int32_t frameCount, CMotionPath::CanvasSize contentSize);
     void EvaluateFrame(int32_t frame, bool resetWhenBackwards);
-    // Draws the visible tracks, last to first, and hands their media commands to the players.
+
+    // The steps of a frame, each over every track: evaluate, draw (when there is a canvas),
+    // apply. What a frame starts, seeks or stops is decided by the evaluation alone, so a run
+    // without a canvas plays its movies and sounds as a drawn one does.
+    static void EvaluateTracks(const TrackList& tracks, int32_t frame, bool resetWhenBackwards);
+    // Draws the visible tracks, last to first.
     static void DrawTracks(render::CSurface& canvas, const TrackList& tracks, int32_t centreX,
                            int32_t centreY, double scale);
-    // What DrawTracks does for a frame that is not drawn: the media commands go to the players in
-    // the same order, so movies and sounds start, seek and stop as they would.
-    static void HandOverMediaCommands(const TrackList& tracks);
+    // Hands the evaluated media commands to the players, last to first. After the drawing, so
+    // that a movie shows the picture of the frame's position before the frame's command moves
+    // its stream.
+    static void ApplyMediaCommands(const TrackList& tracks);
     static void ResetAllTracks(const TrackList& tracks);
 
     // The frame of the bound movie's or sound's position; -1 without one.
@@ -109,7 +115,7 @@ class CKeyTrack {
     // The magnification at a frame from the key lines alone (what the random movers see).
     std::pair<double, double> MagnificationAt(int32_t a, int32_t i, int32_t n) const;
     void DrawContent(render::CSurface& canvas, int32_t centreX, int32_t centreY, double scale);
-    void ApplyMediaCommands();
+    void ApplyMedia();
     // The bound object's content of each kind, or null.
     render::CSurface* Picture() const { return sceneObject_ ? sceneObject_->Picture() : nullptr; }
     media::CMovie* Movie() const { return sceneObject_ ? sceneObject_->Movie() : nullptr; }

@@ -113,7 +113,7 @@ void CKeyTrack::EvaluateMedia(int32_t a) {
     ramp(KeyCommand::Balance, KeyCommand::BalanceTarget, balance_);
 }
 
-void CKeyTrack::ApplyMediaCommands() {
+void CKeyTrack::ApplyMedia() {
     media::CMovie* movie = Movie();
     media::CSound* sound = Sound();
     const bool playingNow = (mediaFlags_ & kPlaying) && !(mediaFlags_ & kPaused);

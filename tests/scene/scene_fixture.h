@@ -87,10 +87,10 @@ struct SceneFixture {
 
     void Frame(int32_t frame) {
         canvas.FillColour(0);
-        for (auto& track : tracks)
-            track->EvaluateFrame(frame, true);
+        CKeyTrack::EvaluateTracks(tracks, frame, true);
         CKeyTrack::DrawTracks(canvas, tracks, context.contentWidth / 2, context.contentHeight / 2,
                               1.0);
+        CKeyTrack::ApplyMediaCommands(tracks);
     }
 
     uint32_t At(int x, int y) const { return canvas.GetPixel(x, y); }

@@ -192,8 +192,7 @@ TEST_F(Clock, DrawnByItsTrackWithTheBackgroundKeyed) {
          .otherData = "GraphicMoveType0," + std::string(package::kBlackTransparentWord)});
     ASSERT_TRUE(object);
     scene.AddTrack(object, "key(0)\r\nkey(1,show,move(0,0))\r\n");
-    for (auto& track : scene.tracks)
-        track->EvaluateFrame(1, true);
+    CKeyTrack::EvaluateTracks(scene.tracks, 1, true);
     scene.canvas.FillColour(0x0000FF);
     CKeyTrack::DrawTracks(scene.canvas, scene.tracks, 100, 50, 1.0);
     // The expected picture: the same clock text rendered alone.
