@@ -142,20 +142,22 @@ TEST(KeyScript, ReadsNumbersAtFixedOffsets) {
     EXPECT_EQ(volume, 300);
 }
 
+// An Effect1 line and what reading it gives.
+struct Effect1Case {
+    const char* line;
+    bool found, hasType, hasTime;
+    int32_t type, time;
+};
+
 TEST(KeyScript, Effect1KeywordsAreSearchedToTheEndOfTheLine) {
-    struct Case {
-        const char* line;
-        bool found, hasType, hasTime;
-        int32_t type, time;
-    };
-    const Case cases[] = {
+    const Effect1Case cases[] = {
         {"key(1,show,Effect1(EType3,ETime-1500))\r\n", true, true, true, 3, -1500},
         {"key(1,Effect1(EType2),ETime700)\r\n", true, true, true, 2, 700},
         {"key(1,Effect1(ETime400))\r\n", true, false, true, 0, 400},
         {"key(1,ETime400,Effect1(EType1))\r\n", true, true, false, 1, 0},
         {"key(1,show)\r\n", false, false, false, 0, 0},
     };
-    for (const Case& c : cases) {
+    for (const Effect1Case& c : cases) {
         SCOPED_TRACE(c.line);
         Effect1Values v;
         EXPECT_EQ(ReadEffect1(c.line, v), c.found);
@@ -324,19 +326,14 @@ TEST(KeyScript, TypedKeysFollowTheMatchingRules) {
 
 TEST(KeyScript, TypedEffect1KeepsWhatAnEarlierLineFound) {
     // Values an absent keyword leaves alone carry over, as the backward search needs.
-    struct Case {
-        const char* line;
-        bool found, hasType, hasTime;
-        int32_t type, time;
-    };
-    const Case cases[] = {
+    const Effect1Case cases[] = {
         {"key(1,Effect1(EType2),ETime700)\r\n", true, true, true, 2, 700},
         {"key(1,ETime400,Effect1(EType1))\r\n", true, true, false, 1, 13},
         {"key(1,Effect1(ETypex,ETime-5))\r\n", true, true, true, 0, -5},
         {"key(1,Effect1()\r\n", true, false, false, 11, 13},
         {"key(1,Effect1EType3)\r\n", false, false, false, 11, 13},
     };
-    for (const Case& c : cases) {
+    for (const Effect1Case& c : cases) {
         SCOPED_TRACE(c.line);
         KeyTable table;
         table.Parse(std::string("key(0)\r\n") + c.line);
