@@ -43,9 +43,9 @@ struct SoundAtFrame {
 };
 
 // Steps the playing Work through frames 1 to kLastStep and notes its sound after each step.
-std::vector<SoundAtFrame> PlayThrough(const std::filesystem::path& work, bool withCanvas,
-                                      double& msPerFrame) {
-    HeadlessPlayer player(ModesFor(160, 120));
+std::vector<SoundAtFrame> PlayThrough(const PrivateRun& run, const std::filesystem::path& work,
+                                      bool withCanvas, double& msPerFrame) {
+    HeadlessPlayer player(ModesFor(160, 120), run.Media());
     EXPECT_TRUE(player.Open(work.string()).opened);
     PlaybackEngine& engine = player.Engine();
     engine.StartPlayback();
@@ -72,8 +72,10 @@ TEST(EngineFrameSteps, ASoundStartsAndStopsAtTheSameFramesWithAndWithoutACanvas)
     WriteWork(folder / "sound.spv", SoundWork(soundMs));
 
     double msPerFrame = 0;
-    const std::vector<SoundAtFrame> drawn = PlayThrough(folder / "sound.spv", true, msPerFrame);
-    const std::vector<SoundAtFrame> headless = PlayThrough(folder / "sound.spv", false, msPerFrame);
+    const std::vector<SoundAtFrame> drawn =
+        PlayThrough(run, folder / "sound.spv", true, msPerFrame);
+    const std::vector<SoundAtFrame> headless =
+        PlayThrough(run, folder / "sound.spv", false, msPerFrame);
     ASSERT_GT(msPerFrame, 0);
     // The sound must not end by itself before the stop key.
     ASSERT_GT(soundMs, (kStopFrame - kPlayFrame) * msPerFrame);
