@@ -27,8 +27,8 @@ class PlayerCore;
 class SingleInstance;
 
 // The application object: opens the machine's services (the audio output, the speaker mixer)
-// before any window and hands them to the player's engine, makes the main
-// window, view and document, processes the command line and reads the playback settings.
+// before any window and hands them to the player's engine, makes the main window, view and
+// document, processes the command line and reads the playback settings.
 class CVelmoraApp : public QObject {
     Q_OBJECT
   public:
