@@ -20,8 +20,6 @@ namespace {
 
 // The size the authoring platform's default font has: a cell of 16 pixels.
 constexpr int32_t kDefaultCellHeight = 16;
-// Sizes beyond this are refused: a damaged description must not ask for giant bitmaps.
-constexpr int32_t kMaxPixelSize = 2048;
 
 FT_Library Library() {
     static FT_Library library = [] {
@@ -188,7 +186,7 @@ std::unique_ptr<CFont> CFont::Create(const FontRequest& request) {
     font->familyName = match.family;
 
     int32_t pixels = request.height == 0 ? kDefaultCellHeight : Magnitude(request.height);
-    pixels = std::clamp(pixels, 1, kMaxPixelSize);
+    pixels = std::clamp(pixels, 1, kLargestFontPixels);
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     // The platform's metrics: a line is the face's Windows ascent plus descent; a positive
     // height asks for that cell, a negative one for the em square.
@@ -218,7 +216,7 @@ std::unique_ptr<CFont> CFont::Create(const FontRequest& request) {
         if (average > 0) {
             // A width past the largest height would only make glyphs whose bitmaps no line of
             // text can use: the widest cell is as wide as the tallest is high.
-            const int32_t width = std::min(Magnitude(request.width), kMaxPixelSize);
+            const int32_t width = std::min(Magnitude(request.width), kLargestFontPixels);
             double scale = std::clamp(width / average, 0.05, 20.0);
             matrix.xx = static_cast<FT_Fixed>(scale * 0x10000);
         }

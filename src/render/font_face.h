@@ -9,6 +9,10 @@
 
 namespace velmora::render {
 
+// The largest height and width, in pixels, a font is made at: a damaged description's sizes are
+// held to it.
+inline constexpr int32_t kLargestFontPixels = 2048;
+
 // What a stored font description asks for, in the terms of the authoring platform.
 struct FontRequest {
     std::string faceName;  // UTF-8

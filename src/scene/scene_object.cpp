@@ -205,6 +205,7 @@ int32_t CSceneObject::LoadFromRecord(int32_t recordId, std::string_view recordNa
             return Finish(object_result::kUnreadable);
         auto& text =
             content_.emplace<std::unique_ptr<CTextObject>>(std::make_unique<CTextObject>());
+        text->SetMemoryBudget(context_->budget);
         if (int32_t code = text->LoadText(data.data(), data.size(), blackTransparent_); code != 0) {
             return Finish(code);
         }
@@ -214,6 +215,7 @@ int32_t CSceneObject::LoadFromRecord(int32_t recordId, std::string_view recordNa
             return Finish(object_result::kUnreadable);
         auto& clock =
             content_.emplace<std::unique_ptr<CClockObject>>(std::make_unique<CClockObject>());
+        clock->SetMemoryBudget(context_->budget);
         if (int32_t code = clock->LoadClock(data.data(), data.size(), blackTransparent_);
             code != 0) {
             return Finish(code);

@@ -104,8 +104,8 @@ int32_t CTextObject::SetFont(std::string_view newText, const package::LogFont& n
     backColour = newBackColour & 0xFFFFFF;
     if (autoBack)
         autoBackColour = 1;
-    RenderText(newText, true);
-    return text_result::kDone;
+    // Lines that cannot have their picture (past the budget or any surface) leave no text to show.
+    return RenderText(newText, true);
 }
 
 int32_t CTextObject::RenderText(std::string_view s, bool resize) {
@@ -127,7 +127,10 @@ int32_t CTextObject::RenderText(std::string_view s, bool resize) {
         height += font->LineHeight();
     }
     if (logFont.italic) {
-        width += std::abs(std::int64_t{logFont.width != 0 ? logFont.width : logFont.height}) / 2;
+        // The slant's room, from the size the font was made at (a damaged size is held).
+        const std::int64_t size =
+            std::abs(std::int64_t{logFont.width != 0 ? logFont.width : logFont.height});
+        width += std::min<std::int64_t>(size, render::kLargestFontPixels) / 2;
     }
     if (resize) {
         if (width > INT32_MAX || height > INT32_MAX) {

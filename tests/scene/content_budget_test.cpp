@@ -110,6 +110,43 @@ TEST(WorkBudget, PicturesThatWouldPassItFailToBuild) {
     }
 }
 
+// A text or clock is a picture of its lines: its pixels count against the budget as a decoded
+// picture's do, so a huge font over a long text fails to build instead of taking the memory.
+TEST(WorkBudget, TextsAndClocksHoldTheirPixels) {
+    package::LogFont font;
+    font.height = -40;
+    font.faceName = "MS Gothic";
+    struct Case {
+        const char* what;
+        std::string_view kind;
+        package::Bytes data;
+    };
+    const Case cases[] = {
+        {"text", package::kTextKind,
+         package::TextObjectData(font, 0xFFFFFF, 0, "Velmora\r\nWorks")},
+        {"clock", package::kClockKind, package::ClockObjectData(font, 0xFFFFFF, 0, 3)}};
+    for (const Case& c : cases) {
+        SceneFixture scene;
+        base::MemoryBudget probe(base::MemoryBudget::kUnlimited);
+        scene.context.budget = &probe;
+        uint64_t pixels = 0;
+        {
+            CSceneObject object(scene.context);
+            ASSERT_EQ(object.LoadFromRecord(1, "t", c.data, c.kind, ""), 0) << c.what;
+            pixels = uint64_t(object.ContentWidth()) * uint64_t(object.ContentHeight()) * 4;
+            ASSERT_GT(pixels, 0u) << c.what;
+            EXPECT_GE(probe.Used(), pixels) << c.what;
+        }
+        EXPECT_EQ(probe.Used(), 0u) << c.what << ": a cleared object gives its bytes back";
+
+        base::MemoryBudget tight(pixels - 1);
+        scene.context.budget = &tight;
+        CSceneObject refused(scene.context);
+        EXPECT_NE(refused.LoadFromRecord(1, "t", c.data, c.kind, ""), 0) << c.what;
+        EXPECT_EQ(tight.Used(), 0u) << c.what;
+    }
+}
+
 TEST(WorkBudget, InflationIsRefusedBeforeItAllocates) {
     // 4 MB of zeros, stored compressed under a kind that loads nothing from them.
     const package::Bytes zeros(4u << 20, 0);
