@@ -5,6 +5,8 @@
 //
 // Input: the .sav file's bytes. Checks: the user's file is only read.
 
+#include <stdlib.h>
+
 #include <cstdint>
 #include <filesystem>
 
@@ -17,6 +19,9 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     velmora::fuzz::SilentMedia();
     velmora::fuzz::ScratchFolder();
+    // The user's setting of the per-Work budget, small: content of more than a few megabytes is
+    // refused, as the setting asks, and each input stays quick.
+    setenv("VELMORA_MEMORY_BUDGET_MB", "16", 1);
     return 0;
 }
 
@@ -35,6 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         options.package.programPath = "/usr/bin/velmora";
         options.package.workFolder = scratch;
         options.package.threads = 1;
+        // Small displays: every Work's canvas is one of these sizes (at each depth), so each frame
+        // clears and draws a few thousand pixels, not the two million of a large screen.
+        options.modes = {{160, 120, 16}, {160, 120, 24}, {160, 120, 32},
+                         {320, 240, 16}, {320, 240, 24}, {320, 240, 32}};
         velmora::player::HeadlessPlayer player(options, velmora::fuzz::SilentMedia());
         if (player.Open(work.string()).opened) {
             int result = 0;

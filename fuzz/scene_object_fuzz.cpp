@@ -40,6 +40,8 @@ constexpr std::array<std::string_view, 16> kKinds = {
     "unknown",
 };
 
+constexpr uint64_t kBudgetBytes = 16ull << 20;
+
 const s::SceneContext& Context() {
     static const s::SceneContext context = [] {
         s::SceneContext made;
@@ -51,6 +53,11 @@ const s::SceneContext& Context() {
         made.paths.useWineDrives = false;
         made.paths.besideFolder = velmora::fuzz::ScratchFolder();
         made.media = &velmora::fuzz::SilentMedia();
+        // A Work's content counts against its budget; this one is small, so that a damaged record
+        // that inflates to megabytes of pixels (a text in a huge font) is refused at once instead
+        // of drawn, and each input stays quick.
+        static velmora::base::MemoryBudget budget(kBudgetBytes);
+        made.budget = &budget;
         return made;
     }();
     return context;
