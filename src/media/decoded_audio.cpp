@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -164,7 +165,12 @@ std::shared_ptr<DecodedAudio> DecodedAudio::Open(std::shared_ptr<MediaBytes> byt
     audio->ring_ = StereoRing(ringFrames);
     decoder->converted.resize(kConvertFrames * 2);
     audio->decoder_ = std::move(decoder);
-    audio->thread_ = std::thread([raw = audio.get()] { raw->Run(); });
+    try {
+        audio->thread_ = std::thread([raw = audio.get()] { raw->Run(); });
+    } catch (const std::system_error&) {
+        error = "no thread can be started to decode the sound";
+        return nullptr;
+    }
     return audio;
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <system_error>
 
 #include "media/midi_normaliser.h"
 
@@ -68,7 +69,12 @@ std::shared_ptr<MidiAudio> MidiAudio::Open(const std::vector<std::uint8_t>& midi
         return nullptr;
     }
     audio->ring_ = StereoRing(ringFrames);
-    audio->thread_ = std::thread([raw = audio.get()] { raw->Run(); });
+    try {
+        audio->thread_ = std::thread([raw = audio.get()] { raw->Run(); });
+    } catch (const std::system_error&) {
+        error = "no thread can be started to play the song";
+        return nullptr;
+    }
     return audio;
 }
 

@@ -231,49 +231,61 @@ int InflateInParallel(ChunkReader& reader, RandomAccessFile& source, uint64_t to
     bool openFailed = false;
 
     std::vector<base::JoiningThread> workers;
-    for (unsigned t = 0; t < threads; ++t) {
-        workers.emplace_back([&] {
-            RandomAccessFile in;
-            RandomAccessFile out;
-            Slot slot;
-            bool usable = in.Open(source.Path(), RandomAccessFile::Mode::Read) &&
-                          out.Open(target.Path(), RandomAccessFile::Mode::ReadWriteCreate);
-            std::unique_lock lock(mutex);
-            openFailed = openFailed || !usable;
-            while (true) {
-                workReady.wait(lock, [&] { return stopping || !queue.empty(); });
-                if (stopping) {
-                    return;
-                }
-                Job* job = queue.front();
-                queue.pop_front();
-                lock.unlock();
-                slot.in.Reserve(job->length);
-                int status = kInflatePlatformError;
-                bool fullSize = false;
-                if (usable && in.ReadAt(job->offset, slot.in.data.get(), job->length) ==
-                                  static_cast<int64_t>(job->length)) {
-                    slot.inLength = job->length;
-                    InflateSlot(slot, capacity);
-                    status = slot.status;
-                    uint64_t expected = job->index + 1 < count
-                                            ? chunkLength
-                                            : total - (count - 1) * uint64_t{chunkLength};
-                    if (status == kInflateDone && slot.outLength == expected) {
-                        fullSize = true;
-                        if (!out.WriteAt(static_cast<int64_t>(job->index * chunkLength),
-                                         slot.out.data.get(), slot.outLength)) {
-                            status = kInflatePlatformError;
-                        }
+    workers.reserve(threads);
+    auto work = [&] {
+        RandomAccessFile in;
+        RandomAccessFile out;
+        Slot slot;
+        bool usable = in.Open(source.Path(), RandomAccessFile::Mode::Read) &&
+                      out.Open(target.Path(), RandomAccessFile::Mode::ReadWriteCreate);
+        std::unique_lock lock(mutex);
+        openFailed = openFailed || !usable;
+        while (true) {
+            workReady.wait(lock, [&] { return stopping || !queue.empty(); });
+            if (stopping) {
+                return;
+            }
+            Job* job = queue.front();
+            queue.pop_front();
+            lock.unlock();
+            slot.in.Reserve(job->length);
+            int status = kInflatePlatformError;
+            bool fullSize = false;
+            if (usable && in.ReadAt(job->offset, slot.in.data.get(), job->length) ==
+                              static_cast<int64_t>(job->length)) {
+                slot.inLength = job->length;
+                InflateSlot(slot, capacity);
+                status = slot.status;
+                uint64_t expected = job->index + 1 < count
+                                        ? chunkLength
+                                        : total - (count - 1) * uint64_t{chunkLength};
+                if (status == kInflateDone && slot.outLength == expected) {
+                    fullSize = true;
+                    if (!out.WriteAt(static_cast<int64_t>(job->index * chunkLength),
+                                     slot.out.data.get(), slot.outLength)) {
+                        status = kInflatePlatformError;
                     }
                 }
-                lock.lock();
-                job->status = status;
-                job->fullSize = fullSize;
-                job->done = true;
-                jobDone.notify_all();
             }
-        });
+            lock.lock();
+            job->status = status;
+            job->fullSize = fullSize;
+            job->done = true;
+            jobDone.notify_all();
+        }
+    };
+    for (unsigned t = 0; t < threads; ++t) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // A process at its thread limit: the workers that did start share the chunks.
+            break;
+        }
+    }
+    if (workers.empty()) {
+        // None did: nothing is read yet, so the chunks inflate on this thread.
+        int64_t written = 0;
+        return InflateSequentially(reader, count, capacity, target, written);
     }
 
     uint64_t issued = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <system_error>
 #include <thread>
 
 #include "base/input_file.h"
@@ -179,14 +180,22 @@ Bytes EncodeCompressedStream(std::span<const uint8_t> data, const StreamOptions&
         }
     } else {
         std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t i = next++; i < count; i = next++) {
+                compressOne(i);
+            }
+        };
         std::vector<base::JoiningThread> pool;
-        for (unsigned t = 0; t < threads; ++t) {
-            pool.emplace_back([&] {
-                for (size_t i = next++; i < count; i = next++) {
-                    compressOne(i);
-                }
-            });
+        pool.reserve(threads - 1);
+        for (unsigned t = 1; t < threads; ++t) {
+            try {
+                pool.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;  // a process at its thread limit: fewer hands, the same chunks
+            }
         }
+        // This thread takes part, so the chunks are compressed even when no other one started.
+        work();
     }
     for (const Bytes& chunk : chunks) {
         AppendU32(out, static_cast<uint32_t>(chunk.size()));

@@ -5,12 +5,15 @@
 #include "package/byte_order.h"
 #include "package/work_writer.h"
 #include "table_test_support.h"
+#include "thread_room.h"
 
 namespace velmora::package {
 namespace {
 
 using testing::FileBytes;
 using testing::TempFolder;
+using velmora::testing::RunWithRoomFor;
+using velmora::testing::ThreadStackBytes;
 
 Bytes Sample(size_t size) {
     Bytes data(size);
@@ -151,6 +154,42 @@ TEST(InflateStream, AShortChunkMovesTheRestUp) {
     for (unsigned threads : {1u, 2u, 8u}) {
         EXPECT_EQ(InflateStream(dir / "s.dlh", dir / "t.pdh", {threads}), kInflateDone);
         EXPECT_TRUE(FileBytes(dir / "t.pdh") == expected) << threads;
+    }
+}
+
+// A process at its limit of threads still inflates and compresses every chunk: on the threads that
+// could start, or on its own when none could.
+TEST(CompressedStream, AProcessAtItsThreadLimitStillDoesAllTheChunks) {
+#ifdef VELMORA_SANITIZER_SHADOW
+    GTEST_SKIP() << "the address-space cap cannot be used beside the sanitizer's shadow memory";
+#endif
+    const size_t stack = ThreadStackBytes();
+    ASSERT_GT(stack, 1u << 20);
+    const Bytes data = Sample(4096 * 24 + 5);
+    const Bytes stream = EncodeCompressedStream(data, {.chunkLength = 4096});
+    TempFolder dir;
+    ASSERT_TRUE(WriteFileBytes(dir / "s.dlh", stream));
+    struct Case {
+        const char* name;
+        size_t room;
+    };
+    for (const Case& c : {Case{"no thread", stack / 2}, Case{"one thread", stack + stack / 2}}) {
+        std::filesystem::remove(dir / "t.pdh");
+        EXPECT_EXIT(
+            RunWithRoomFor(
+                c.room,
+                [&] { return InflateStream(dir / "s.dlh", dir / "t.pdh", {8}) == kInflateDone; }),
+            ::testing::ExitedWithCode(0), "")
+            << c.name;
+        EXPECT_TRUE(FileBytes(dir / "t.pdh") == data) << c.name;
+        EXPECT_EXIT(RunWithRoomFor(c.room,
+                                   [&] {
+                                       return EncodeCompressedStream(
+                                                  data, {.chunkLength = 4096, .threads = 8}) ==
+                                              stream;
+                                   }),
+                    ::testing::ExitedWithCode(0), "")
+            << c.name;
     }
 }
 
