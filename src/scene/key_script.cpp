@@ -166,8 +166,9 @@ void KeyTable::Parse(std::string_view text) {
 }
 
 void KeyTable::AddLine(std::string_view line) {
-    // Numbers are found by 32-bit offsets: a text of more lines than those can count is more than
-    // any Work holds, and its remaining lines are not read.
+    // Numbers are found by 32-bit offsets. A key keeps fewer words of numbers than its line has
+    // bytes, so only a text beyond 4 GiB, more than any Work holds, reaches their end; its further
+    // lines are not read.
     if (words_.size() > std::numeric_limits<uint32_t>::max() - kMostWordsPerKey)
         return;
     TypedKey key;
