@@ -3,9 +3,7 @@
 namespace velmora::platform {
 
 bool NullAudioSink::Start(PullFunction pull) {
-    if (realTime_)
-        pump_.Start(sampleRate_, std::move(pull));
-    return true;
+    return !realTime_ || pump_.Start(sampleRate_, std::move(pull));
 }
 
 }  // namespace velmora::platform

@@ -4,10 +4,9 @@
 
 namespace velmora::platform {
 
-void PacedPump::Start(int sampleRate, Block block) {
+bool PacedPump::Start(int sampleRate, Block block) {
     Stop();
-    running_ = true;
-    thread_ = std::thread([this, sampleRate, block = std::move(block)] {
+    auto pace = [this, sampleRate, block = std::move(block)] {
         using Clock = std::chrono::steady_clock;
         constexpr std::size_t kMaxBlock = 4096;
         std::vector<float> buffer(kMaxBlock * 2);
@@ -28,7 +27,15 @@ void PacedPump::Start(int sampleRate, Block block) {
             block(buffer.data(), static_cast<std::size_t>(due));
             done += due;
         }
-    });
+    };
+    running_ = true;
+    try {
+        thread_ = std::thread(std::move(pace));
+    } catch (const std::system_error&) {
+        running_ = false;
+        return false;
+    }
+    return true;
 }
 
 void PacedPump::Stop() {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -14,7 +15,8 @@ class PacedPump {
     using Block = std::function<void(float* stereo, std::size_t frames)>;
     PacedPump() = default;
     ~PacedPump() { Stop(); }
-    void Start(int sampleRate, Block block);
+    // False when no thread can be started (a process at its limit).
+    bool Start(int sampleRate, Block block);
     void Stop();
 
   private:

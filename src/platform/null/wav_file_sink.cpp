@@ -21,13 +21,11 @@ WavFileSink::~WavFileSink() {
 }
 
 bool WavFileSink::Start(PullFunction pull) {
-    if (realTime_) {
-        pump_.Start(sampleRate_, [this, pull = std::move(pull)](float* stereo, std::size_t n) {
-            pull(stereo, n);
-            Write(stereo, n);
-        });
-    }
-    return true;
+    return !realTime_ ||
+           pump_.Start(sampleRate_, [this, pull = std::move(pull)](float* stereo, std::size_t n) {
+               pull(stereo, n);
+               Write(stereo, n);
+           });
 }
 
 void WavFileSink::Write(const float* stereo, std::size_t frames) {
