@@ -120,6 +120,10 @@ bool DecodeRle(const std::uint8_t* data, std::size_t available, const Layout& l,
     const bool four = l.compression == kRle4;
     const auto width = static_cast<std::size_t>(l.width);
     std::vector<std::uint8_t> indices;  // rows 0 ... (written rows - 1), bottom first
+    // A jump of up to 255 rows costs four bytes of data and a row of storage each: the storage
+    // counts against the budget as it grows, so a few bytes cannot take what the budget refuses.
+    base::BudgetReservation indexBytes;
+    bool refused = false;
     std::int64_t x = 0;
     std::int64_t row = 0;  // bottom row first
     std::size_t p = 0;
@@ -128,13 +132,17 @@ bool DecodeRle(const std::uint8_t* data, std::size_t available, const Layout& l,
         if (x < l.width && row < l.height) {
             const std::size_t at = static_cast<std::size_t>(row) * width;
             if (indices.size() < at + width) {
+                if (!indexBytes.GrowTo(budget, at + width)) {
+                    refused = true;
+                    return;
+                }
                 indices.resize(at + width, 0);
             }
             indices[at + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(index);
         }
         ++x;
     };
-    while (!ended && p + 2 <= available && row < l.height) {
+    while (!ended && !refused && p + 2 <= available && row < l.height) {
         const std::uint8_t count = data[p];
         const std::uint8_t value = data[p + 1];
         p += 2;
@@ -168,7 +176,8 @@ bool DecodeRle(const std::uint8_t* data, std::size_t available, const Layout& l,
             p += (bytes + 1) & ~std::size_t{1};
         }
     }
-    if (row < l.height - 1 || !ReservePicturePixels(picture, l.width, l.height, budget)) {
+    if (refused || row < l.height - 1 ||
+        !ReservePicturePixels(picture, l.width, l.height, budget)) {
         return false;
     }
     picture.pixels.resize(width * static_cast<std::size_t>(l.height));

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -397,6 +398,40 @@ INSTANTIATE_TEST_SUITE_P(Formats, BudgetTest,
                                            Budgeted{"png", Png64, 64, 64},
                                            Budgeted{"gif", Gif8, 8, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Row jumps of an 8-bit run-length BMP cost four bytes each and skip 255 rows: a pixel written
+// after them makes the decoder keep the colour indices of every row below it. Those indices
+// count against the budget beside the picture's pixels.
+TEST(BudgetTest, RunLengthRowJumpsHoldTheirIndicesFromTheBudget) {
+    constexpr std::int32_t kSide = 2048;
+    std::vector<std::uint8_t> data;
+    for (std::int32_t row = 0; row < kSide - 1;) {
+        const std::uint8_t jump = static_cast<std::uint8_t>(std::min(255, kSide - 1 - row));
+        data.insert(data.end(), {0, 2, 0, jump});
+        row += jump;
+    }
+    data.insert(data.end(), {1, 1, 0, 1});  // one pixel of colour 1 in the top row; the end
+    const auto bytes = testing::MakeBmp(testing::BmpLayout{.width = kSide,
+                                                           .height = kSide,
+                                                           .bitCount = 8,
+                                                           .compression = 1,
+                                                           .coloursUsed = 2,
+                                                           .tableEntries = 2},
+                                        data);
+    const std::uint64_t indexBytes = std::uint64_t{kSide} * kSide;
+    const std::uint64_t pixelBytes = indexBytes * 4;
+
+    base::MemoryBudget pixelsOnly(pixelBytes + indexBytes - 1);
+    EXPECT_FALSE(DecodePicture(bytes.data(), bytes.size(), &pixelsOnly));
+    EXPECT_EQ(pixelsOnly.Used(), 0u);
+    EXPECT_LE(pixelsOnly.Peak(), pixelsOnly.Limit());
+
+    base::MemoryBudget enough(pixelBytes + indexBytes);
+    auto decoded = DecodePicture(bytes.data(), bytes.size(), &enough);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(enough.Peak(), pixelBytes + indexBytes);
+    EXPECT_EQ(enough.Used(), pixelBytes) << "the indices are given back, the pixels kept";
+}
 
 TEST(BudgetTest, TheGifFrameStoreIsReservedFromTheBitmapsBudget) {
     testing::GifLayout layout{.globalTable = {0, 0, 0, 255, 255, 255, 9, 9, 9, 7, 7, 7}};
