@@ -4,7 +4,9 @@
 // of its table file printed beside it), and the peak memory of that load against the decoded
 // pixels it holds; then Works of 1,000, 4,000 and 16,000 text objects and of as many picture
 // objects, each loaded from its cache in a fresh process: how the load time grows with the count,
-// and what a text object takes beyond its pixels.
+// and what a text object takes beyond its pixels; and the time to reach a frame of a Work of
+// random movers in one jump (the frames before evaluated, not painted) against painting every
+// frame on the way, as a thumbnail reached it before.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -344,6 +346,49 @@ MemoryRatios MemoryRatiosOfLoad(const char* program) {
     return ratios;
 }
 
+// 10 objects of 10,000 random movers each, of every kind, on a 1280 x 1024 canvas.
+pkg::WorkContent MoversWork() {
+    pkg::WorkContent work;
+    pkg::EnvironmentRecord environment;
+    environment.frameCount = 400;
+    environment.displayMode = pkg::DisplayModeText(1280, 1024, 32);
+    work.environment = {{environment}};
+    work.objects = {
+        {{0, "bg", pkg::BackgroundColourData(0), std::string(pkg::kBackgroundColourKind), ""}}};
+    work.world = std::vector<pkg::WorldRecord>{};
+    for (int i = 0; i < 10; ++i) {
+        pkg::RandomMotion motion;
+        motion.type = i % 8;
+        motion.speedMin = 100;
+        motion.speedMax = 300;
+        motion.legTimeMin = 500;
+        motion.legTimeMax = 3000;
+        motion.items = 10000;
+        std::string name = Numbered("m", i);
+        work.objects->push_back(
+            {i + 1, name, Bitmap(16, 16, i), "bmp", pkg::RandomMotionSettings(motion)});
+        work.world->push_back(
+            {i, name, name, "", Key(0, 0, 0, 1, 1, 1, 0) + Key(1, 0, 0, 1, 1, 1, 0), {}});
+    }
+    return work;
+}
+
+// Seconds from a fresh open to the picture of `frame`: in one jump, or asking for every frame.
+double SecondsToReach(const fs::path& work, int32_t frame, bool everyFrame) {
+    HeadlessPlayer::Options options;
+    options.modes = {{1280, 1024, 32}};
+    HeadlessPlayer player(options, Silent());
+    if (!player.Open(work.string()).opened) {
+        return -1;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    int result = 0;
+    for (int32_t f = everyFrame ? 2 : frame; f <= frame && result == 0; ++f) {
+        player.StepTo(f, result);
+    }
+    return result == 0 ? Seconds(std::chrono::steady_clock::now() - start) : -1;
+}
+
 void Goal(const char* name, double value, const char* op, double target) {
     bool met = value >= 0 && (op[0] == '<' ? value <= target : value >= target);
     if (value < 0) {
@@ -460,6 +505,16 @@ int main(int argc, char** argv) {
         }
     }
     Goal("text_object_memory_beyond_pixels_kb", textKilobytesBeyondPixels, "<=", 64.0);
+
+    const fs::path movers = s.folder / "movers.sav";
+    pkg::WriteFileBytes(movers, pkg::EncodeTableFile(pkg::WorkTables(MoversWork())));
+    constexpr int32_t kMoversFrame = 100;
+    const double painted = SecondsToReach(movers, kMoversFrame, true);
+    const double jumped = SecondsToReach(movers, kMoversFrame, false);
+    std::printf("frame %d of 10 x 10,000 movers: %.3f s painting every frame, %.3f s in a jump\n",
+                kMoversFrame, painted, jumped);
+    Goal("jump_to_frame_of_painting_every_frame",
+         painted > 0 && jumped >= 0 ? jumped / painted : -1, "<=", 0.5);
     fs::remove_all(s.folder);
     return 0;
 }
