@@ -96,7 +96,6 @@ class CSceneObject {
     ObjectKind ContentKind() const {
         return static_cast<ObjectKind>(static_cast<int32_t>(content_.index()) - 1);
     }
-    const ObjectContent& Content() const { return content_; }
     // The content of its kind, or null (another kind, or a kind without content).
     render::CSurface* Picture() const;
     media::CMovie* Movie() const { return Held<media::CMovie>(); }
