@@ -20,6 +20,10 @@ constexpr std::int64_t kPrerollUs = 200000;
 // Output frames converted at a time. A frame of a sound at a very low rate becomes many output
 // samples; they are made a piece at a time, the rest of the input waiting in the resampler.
 constexpr std::size_t kConvertFrames = 4096;
+// The highest rate recorded sound uses (studio masters reach 768 kHz). The resampler's filter
+// grows with the ratio of the rates: a stream claiming a rate of millions of samples a second
+// asks it for gigabytes, and its frames are not sound.
+constexpr int kHighestSampleRate = 768000;
 
 }  // namespace
 
@@ -72,6 +76,8 @@ struct DecodedAudio::Decoder {
             return true;
         swr_free(&resampler);
         av_channel_layout_uninit(&inLayout);
+        if (f.sample_rate <= 0 || f.sample_rate > kHighestSampleRate)
+            return false;
         AVChannelLayout in{};
         if (f.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || f.ch_layout.nb_channels <= 0) {
             av_channel_layout_default(&in, std::max(f.ch_layout.nb_channels, 1));
