@@ -276,11 +276,17 @@ class GoalReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
+            if (run.error_occurred || run.iterations == 0)
                 continue;
-            // Nanoseconds per iteration, whatever unit the run is shown in.
+            // Nanoseconds per iteration, whatever unit the run is shown in; a repeated benchmark
+            // counts by the median of its repetitions, which also stands when only the aggregates
+            // are reported.
             const double ns = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
-            perFrameNs[run.benchmark_name()] = ns;
+            if (run.run_type == Run::RT_Iteration) {
+                perFrameNs.emplace(run.run_name.str(), ns);
+            } else if (run.aggregate_name == "median") {
+                perFrameNs[run.run_name.str()] = ns;
+            }
         }
     }
     std::map<std::string, double> perFrameNs;
