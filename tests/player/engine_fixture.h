@@ -79,6 +79,18 @@ inline void WriteWork(const std::filesystem::path& path, const package::WorkCont
     }
 }
 
+// A picture's pixels row by row, to compare whole frames.
+using Frame = std::vector<uint32_t>;
+inline Frame PixelsOf(const render::CSurface& picture) {
+    Frame pixels;
+    for (int32_t y = 0; y < picture.Height(); ++y) {
+        for (int32_t x = 0; x < picture.Width(); ++x) {
+            pixels.push_back(picture.GetPixel(x, y));
+        }
+    }
+    return pixels;
+}
+
 inline player::HeadlessPlayer::Options ModesFor(int32_t w, int32_t h) {
     player::HeadlessPlayer::Options options;
     options.modes = {{w, h, 32}, {640, 480, 16}};

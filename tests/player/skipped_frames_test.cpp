@@ -18,18 +18,6 @@ using namespace velmora::testing_support;
 constexpr int32_t kFrames = kBusyWorkFrames;
 constexpr std::time_t kStartTime = 1700000000;
 
-using Frame = std::vector<uint32_t>;
-
-Frame PixelsOf(const render::CSurface& picture) {
-    Frame pixels;
-    for (int32_t y = 0; y < picture.Height(); ++y) {
-        for (int32_t x = 0; x < picture.Width(); ++x) {
-            pixels.push_back(picture.GetPixel(x, y));
-        }
-    }
-    return pixels;
-}
-
 HeadlessPlayer::Options Options() {
     HeadlessPlayer::Options options = ModesFor(160, 120);
     options.seed = 5;

@@ -48,18 +48,6 @@ package::WorkContent WanderingBallsWork() {
     return work;
 }
 
-using Frame = std::vector<uint32_t>;
-
-Frame PixelsOf(const render::CSurface& picture) {
-    Frame pixels;
-    for (int32_t y = 0; y < picture.Height(); ++y) {
-        for (int32_t x = 0; x < picture.Width(); ++x) {
-            pixels.push_back(picture.GetPixel(x, y));
-        }
-    }
-    return pixels;
-}
-
 HeadlessPlayer::Options Seeded(uint32_t seed) {
     HeadlessPlayer::Options options = ModesFor(160, 120);
     options.seed = seed;
