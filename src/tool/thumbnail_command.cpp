@@ -25,8 +25,9 @@ constexpr char kHelp[] =
     "condition exits with its own code after its message.\n";
 
 constexpr int32_t kLatestWorkFrame = 300;
-// Frames are stepped from the first, so the work grows with the frames times the tracks: a Work
-// of very many objects is shown at an earlier frame, which keeps huge Works quick too.
+// The frames before the chosen one are evaluated from the first (only the chosen one is painted),
+// so the work grows with the frames times the tracks: a Work of very many objects is shown at an
+// earlier frame, which keeps huge Works quick too.
 constexpr int64_t kTrackFrameBudget = 150000;
 
 // File managers keep only the picture a thumbnailer writes: the Work's cache, staging file and
