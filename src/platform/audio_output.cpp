@@ -102,9 +102,14 @@ void AudioMixer::Mix(float* out, std::size_t frames, bool mayWait) {
 AudioOutput::AudioOutput(std::unique_ptr<AudioSink> sink, std::string notice)
     : sink_(std::move(sink)), notice_(std::move(notice)) {
     sampleRate_ = sink_->SampleRate();
-    if (sink_->RealTime()) {
-        sink_->Start(
-            [this](float* stereo, std::size_t frames) { mixer_.Mix(stereo, frames, false); });
+    if (sink_->RealTime() && !sink_->Start([this](float* stereo, std::size_t frames) {
+            mixer_.Mix(stereo, frames, false);
+        })) {
+        // The Work still plays; only its sound is lost, and the user is told so.
+        started_ = false;
+        if (!notice_.empty())
+            notice_ += "; ";
+        notice_ += "the audio output " + sink_->Describe() + " cannot start; playing silently";
     }
 }
 
@@ -116,7 +121,7 @@ bool AudioOutput::RealTime() const {
     return sink_->RealTime();
 }
 bool AudioOutput::Silent() const {
-    return sink_->Silent();
+    return !started_ || sink_->Silent();
 }
 std::string AudioOutput::Describe() const {
     return sink_->Describe();
@@ -162,11 +167,10 @@ std::unique_ptr<AudioOutput> OpenAudioOutput(std::string_view choice) {
         return OpenSilentAudioOutput("unknown audio output \"" + std::string(choice) +
                                      "\"; playing silently");
     }
-    std::string error;
-    auto device = OpenSdlAudioSink(kDefaultRate, error);
+    auto device = OpenSdlAudioSink(kDefaultRate);
     if (!device)
-        return OpenSilentAudioOutput("no sound device (" + error + "); playing silently");
-    return std::make_unique<AudioOutput>(std::move(device));
+        return OpenSilentAudioOutput("no sound device (" + device.error() + "); playing silently");
+    return std::make_unique<AudioOutput>(std::move(device).value());
 }
 
 }  // namespace velmora::platform

@@ -88,7 +88,7 @@ class AudioOutput {
     int SampleRate() const { return sampleRate_; }
     // True when the sink pulls on its own pace; false when Pump drives it.
     bool RealTime() const;
-    // No device: output is thrown away or written to a file.
+    // No device, or one that could not start: output is thrown away or written to a file.
     bool Silent() const;
     // Why the output is not the device the user would hear, or empty.
     const std::string& Notice() const { return notice_; }
@@ -109,6 +109,7 @@ class AudioOutput {
     std::unique_ptr<AudioSink> sink_;
     AudioMixer mixer_;
     int sampleRate_ = 48000;
+    bool started_ = true;
     std::string notice_;
     std::vector<float> pumpBuffer_;
 };

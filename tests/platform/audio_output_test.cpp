@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "../package/thread_room.h"
 #include "platform/mixer_device.h"
 #include "platform/null/wav_file_sink.h"
 
@@ -180,6 +181,41 @@ TEST(AudioOutput, ChoiceFallsBackToSilenceWithANotice) {
     EXPECT_EQ(silent->Describe(), "null");
     EXPECT_TRUE(silent->Silent());
     EXPECT_EQ(silent->Notice(), "why");
+}
+
+// A paced output whose thread cannot start plays silently and says so, instead of passing for a
+// working output; with room for the thread the same output starts without a notice.
+TEST(AudioOutput, AnOutputWithoutRoomForItsThreadIsSilentWithANotice) {
+#ifdef VELMORA_SANITIZER_SHADOW
+    GTEST_SKIP() << "the address-space cap cannot be used beside the sanitizer's shadow memory";
+#endif
+    const std::size_t stack = velmora::testing::ThreadStackBytes();
+    const auto wav = TempPath("-no-thread.wav");
+    struct Case {
+        const char* name;
+        std::string choice;
+        std::size_t room;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"null, no thread", "null", stack / 2, false},
+        {"null, one thread", "null", 2 * stack, true},
+        {"wav, no thread", "wav:" + wav.string(), stack / 2, false},
+        {"wav, one thread", "wav:" + wav.string(), 2 * stack, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(velmora::testing::RunWithRoomFor(
+                        c.room,
+                        [&] {
+                            auto output = OpenAudioOutput(c.choice);
+                            const bool told =
+                                output->Notice().find("cannot start") != std::string::npos;
+                            return output->Silent() && told != c.starts;
+                        }),
+                    ::testing::ExitedWithCode(0), "")
+            << c.name;
+    }
+    std::filesystem::remove(wav);
 }
 
 TEST(SoftwareMixer, MasterValuesBecomeTheOutputGain) {

@@ -10,8 +10,9 @@
 
 namespace velmora::platform {
 
-std::unique_ptr<AudioSink> OpenSdlAudioSink(int sampleRate, std::string&) {
-    return std::make_unique<CaptureAudioSink>(sampleRate, false, "Web Audio");
+base::Expected<std::unique_ptr<AudioSink>> OpenSdlAudioSink(int sampleRate) {
+    return std::unique_ptr<AudioSink>(
+        std::make_unique<CaptureAudioSink>(sampleRate, false, "Web Audio"));
 }
 
 std::unique_ptr<MixerDevice> OpenAlsaMixerDevice() {

@@ -64,11 +64,10 @@ void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 }  // namespace
 
-std::unique_ptr<AudioSink> OpenSdlAudioSink(int sampleRate, std::string& error) {
+base::Expected<std::unique_ptr<AudioSink>> OpenSdlAudioSink(int sampleRate) {
     snd_lib_error_set_handler(&QuietAlsa);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        error = SDL_GetError();
-        return nullptr;
+        return base::Unexpected{std::string(SDL_GetError())};
     }
     const char* driver = SDL_GetCurrentAudioDriver();
     auto sink = std::make_unique<SdlAudioSink>(0, sampleRate, driver != nullptr ? driver : "");
@@ -84,11 +83,11 @@ std::unique_ptr<AudioSink> OpenSdlAudioSink(int sampleRate, std::string& error) 
     const SDL_AudioDeviceID device =
         SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device == 0) {
-        error = SDL_GetError();
-        return nullptr;  // the sink's destructor leaves the subsystem
+        return base::Unexpected{
+            std::string(SDL_GetError())};  // the sink's destructor leaves the subsystem
     }
     sink->SetDevice(device, have.freq);
-    return sink;
+    return std::unique_ptr<AudioSink>(std::move(sink));
 }
 
 }  // namespace velmora::platform
