@@ -167,13 +167,12 @@ int PlayScreenSaver(const SaverOptions& options, const std::filesystem::path& wo
     // Silent unless asked for sound: the output the environment names is not even opened.
     const media::OwnedMediaServices media(options.sound ? OpenEnvironmentAudioOutput()
                                                         : platform::OpenAudioOutput("null"));
-    std::string error;
-    std::unique_ptr<platform::X11WindowTarget> target =
-        platform::X11WindowTarget::Open(options.displayName, options.window, error);
-    if (!target) {
-        std::fprintf(stderr, "velmora: %s\n", error.c_str());
+    auto opened = platform::X11WindowTarget::Open(options.displayName, options.window);
+    if (!opened) {
+        std::fprintf(stderr, "velmora: %s\n", opened.error().c_str());
         return 1;
     }
+    std::unique_ptr<platform::X11WindowTarget> target = std::move(opened).value();
 
     SaverRun run(options, *target, media.services);
     WorkPlaylist playlist(

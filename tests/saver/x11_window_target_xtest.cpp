@@ -66,10 +66,9 @@ class X11WindowTargetTest : public ::testing::Test {
 };
 
 TEST_F(X11WindowTargetTest, DrawsEveryPixelOfAForeignWindowInItsOwnPixelFormat) {
-    std::string error;
-    auto target =
-        X11WindowTarget::Open("", {.kind = Kind::Foreign, .windowId = window.Id()}, error);
-    ASSERT_NE(target, nullptr) << error;
+    auto targetOpened = X11WindowTarget::Open("", {.kind = Kind::Foreign, .windowId = window.Id()});
+    ASSERT_TRUE(targetOpened) << targetOpened.error();
+    auto& target = *targetOpened;
     EXPECT_EQ(target->WindowId(), window.Id());
     EXPECT_EQ(target->Width(), 200);
     EXPECT_EQ(target->Height(), 150);
@@ -85,10 +84,9 @@ TEST_F(X11WindowTargetTest, DrawsEveryPixelOfAForeignWindowInItsOwnPixelFormat) 
 }
 
 TEST_F(X11WindowTargetTest, FollowsAResizeWithABufferOfTheNewSize) {
-    std::string error;
-    auto target =
-        X11WindowTarget::Open("", {.kind = Kind::Foreign, .windowId = window.Id()}, error);
-    ASSERT_NE(target, nullptr) << error;
+    auto targetOpened = X11WindowTarget::Open("", {.kind = Kind::Foreign, .windowId = window.Id()});
+    ASSERT_TRUE(targetOpened) << targetOpened.error();
+    auto& target = *targetOpened;
     // Two resizes before the events are read: one new buffer, of the last size.
     window.Resize(90, 40);
     window.Resize(320, 100);
@@ -109,30 +107,30 @@ TEST_F(X11WindowTargetTest, FollowsAResizeWithABufferOfTheNewSize) {
 }
 
 TEST_F(X11WindowTargetTest, TellsWhenTheForeignWindowIsGone) {
-    std::string error;
-    auto target =
-        X11WindowTarget::Open("", {.kind = Kind::Foreign, .windowId = window.Id()}, error);
-    ASSERT_NE(target, nullptr) << error;
+    auto targetOpened = X11WindowTarget::Open("", {.kind = Kind::Foreign, .windowId = window.Id()});
+    ASSERT_TRUE(targetOpened) << targetOpened.error();
+    auto& target = *targetOpened;
     const unsigned long id = window.Id();
     window.Destroy();
     EXPECT_EQ(NextEvents(*target), X11WindowEvents::Closed);
     EXPECT_FALSE(target->Present());
 
     // The same id now names nothing.
-    auto again = X11WindowTarget::Open("", {.kind = Kind::Foreign, .windowId = id}, error);
-    EXPECT_EQ(again, nullptr);
-    EXPECT_NE(error.find("no X window"), std::string::npos) << error;
+    auto again = X11WindowTarget::Open("", {.kind = Kind::Foreign, .windowId = id});
+    ASSERT_FALSE(again);
+    EXPECT_NE(again.error().find("no X window"), std::string::npos) << again.error();
 }
 
 TEST_F(X11WindowTargetTest, TakesTheRootWindowOrMakesItsOwn) {
-    std::string error;
-    auto root = X11WindowTarget::Open("", {.kind = Kind::Root}, error);
-    ASSERT_NE(root, nullptr) << error;
+    auto rootOpened = X11WindowTarget::Open("", {.kind = Kind::Root});
+    ASSERT_TRUE(rootOpened) << rootOpened.error();
+    auto& root = *rootOpened;
     EXPECT_EQ(root->Width(), window.ScreenWidth());
     EXPECT_EQ(root->Height(), window.ScreenHeight());
 
-    auto own = X11WindowTarget::Open("", {.kind = Kind::Own, .width = 64, .height = 48}, error);
-    ASSERT_NE(own, nullptr) << error;
+    auto ownOpened = X11WindowTarget::Open("", {.kind = Kind::Own, .width = 64, .height = 48});
+    ASSERT_TRUE(ownOpened) << ownOpened.error();
+    auto& own = *ownOpened;
     EXPECT_NE(own->WindowId(), window.Id());
     EXPECT_EQ(own->Width(), 64);
     Fill(*own, Pattern);
@@ -145,9 +143,9 @@ TEST(X11WindowTargetAlpha, SetsTheAlphaOfA32BitWindowSoItShowsUnderACompositor) 
     if (!argb.Ok()) {
         GTEST_SKIP() << "no X display, or no 32-bit visual";
     }
-    std::string error;
-    auto target = X11WindowTarget::Open("", {.kind = Kind::Foreign, .windowId = argb.Id()}, error);
-    ASSERT_NE(target, nullptr) << error;
+    auto targetOpened = X11WindowTarget::Open("", {.kind = Kind::Foreign, .windowId = argb.Id()});
+    ASSERT_TRUE(targetOpened) << targetOpened.error();
+    auto& target = *targetOpened;
     EXPECT_EQ(target->Depth(), 32);
     Fill(*target, Pattern);
     ASSERT_TRUE(target->Present());
@@ -158,10 +156,9 @@ TEST(X11WindowTargetAlpha, SetsTheAlphaOfA32BitWindowSoItShowsUnderACompositor) 
 }
 
 TEST(X11WindowTargetOpen, RefusesADisplayThatIsNotThere) {
-    std::string error;
-    auto target = X11WindowTarget::Open(":4711", {.kind = Kind::Root}, error);
-    EXPECT_EQ(target, nullptr);
-    EXPECT_NE(error.find(":4711"), std::string::npos) << error;
+    auto target = X11WindowTarget::Open(":4711", {.kind = Kind::Root});
+    ASSERT_FALSE(target);
+    EXPECT_NE(target.error().find(":4711"), std::string::npos) << target.error();
 }
 
 }  // namespace

@@ -241,16 +241,15 @@ X11WindowTarget::X11WindowTarget(std::unique_ptr<State> state) : state_(std::mov
 
 X11WindowTarget::~X11WindowTarget() = default;
 
-std::unique_ptr<X11WindowTarget> X11WindowTarget::Open(const std::string& displayName,
-                                                       const X11WindowRequest& request,
-                                                       std::string& error) {
+base::Expected<std::unique_ptr<X11WindowTarget>> X11WindowTarget::Open(
+    const std::string& displayName, const X11WindowRequest& request) {
     InstallErrorHandler();
     auto state = std::make_unique<State>();
     state->display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
     if (state->display == nullptr) {
         const char* shown = displayName.empty() ? XDisplayName(nullptr) : displayName.c_str();
-        error = std::string("cannot open the X display \"") + (shown ? shown : "") + "\"";
-        return nullptr;
+        return base::Unexpected{std::string("cannot open the X display \"") + (shown ? shown : "") +
+                                "\""};
     }
     Display* display = state->display;
     const int screen = DefaultScreen(display);
@@ -288,13 +287,11 @@ std::unique_ptr<X11WindowTarget> X11WindowTarget::Open(const std::string& displa
         SyncAndTakeError(display) != 0) {
         char id[32];
         std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(state->window));
-        error = std::string("there is no X window ") + id;
         state->ownWindow = false;
-        return nullptr;
+        return base::Unexpected{std::string("there is no X window ") + id};
     }
     if (attributes.visual == nullptr || attributes.visual->c_class != TrueColor) {
-        error = "the window's visual is not a true-colour visual";
-        return nullptr;
+        return base::Unexpected{std::string("the window's visual is not a true-colour visual")};
     }
     state->visual = attributes.visual;
     state->depth = attributes.depth;
@@ -309,16 +306,14 @@ std::unique_ptr<X11WindowTarget> X11WindowTarget::Open(const std::string& displa
     state->gc = XCreateGC(display, state->window, GCGraphicsExposures, &values);
     state->shmUsable = XShmQueryExtension(display) == True;
     if (!state->CreateImage()) {
-        error = "cannot make a frame buffer of " + std::to_string(state->width) + " x " +
-                std::to_string(state->height) + " pixels";
-        return nullptr;
+        return base::Unexpected{"cannot make a frame buffer of " + std::to_string(state->width) +
+                                " x " + std::to_string(state->height) + " pixels"};
     }
     if (state->ownWindow) {
         XMapWindow(display, state->window);
     }
     if (SyncAndTakeError(display) != 0) {
-        error = "the X window cannot be drawn into";
-        return nullptr;
+        return base::Unexpected{std::string("the X window cannot be drawn into")};
     }
     return std::unique_ptr<X11WindowTarget>(new X11WindowTarget(std::move(state)));
 }

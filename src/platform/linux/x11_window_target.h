@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "base/expected.h"
+
 namespace velmora::platform {
 
 // The window an X11 target draws into.
@@ -34,11 +36,10 @@ enum class X11WindowEvents {
 // moved or resized from here, and only its structure events are watched.
 class X11WindowTarget {
   public:
-    // Connects to `displayName` (empty: $DISPLAY) and takes the requested window. Nothing, and
-    // a message in `error`, when the display or the window cannot be used.
-    static std::unique_ptr<X11WindowTarget> Open(const std::string& displayName,
-                                                 const X11WindowRequest& request,
-                                                 std::string& error);
+    // Connects to `displayName` (empty: $DISPLAY) and takes the requested window; the reason
+    // when the display or the window cannot be used.
+    static base::Expected<std::unique_ptr<X11WindowTarget>> Open(const std::string& displayName,
+                                                                 const X11WindowRequest& request);
     ~X11WindowTarget();
     X11WindowTarget(const X11WindowTarget&) = delete;
     X11WindowTarget& operator=(const X11WindowTarget&) = delete;
