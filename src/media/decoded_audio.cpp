@@ -107,34 +107,33 @@ struct DecodedAudio::Decoder {
     }
 };
 
-std::shared_ptr<DecodedAudio> DecodedAudio::Open(std::shared_ptr<MediaBytes> bytes, int sampleRate,
-                                                 std::int64_t originUs, std::string& error,
-                                                 base::MemoryBudget* budget) {
+base::Expected<std::shared_ptr<DecodedAudio>> DecodedAudio::Open(std::shared_ptr<MediaBytes> bytes,
+                                                                 int sampleRate,
+                                                                 std::int64_t originUs,
+                                                                 base::MemoryBudget* budget) {
     auto decoder = std::make_unique<Decoder>();
     const std::int64_t fileSize = bytes->Size();
-    decoder->demuxer = Demuxer::Open(std::move(bytes), error);
-    if (!decoder->demuxer)
-        return nullptr;
+    auto demuxer = Demuxer::Open(std::move(bytes));
+    if (!demuxer)
+        return base::Unexpected{std::move(demuxer).error()};
+    decoder->demuxer = std::move(demuxer).value();
     AVFormatContext* format = decoder->demuxer->Context();
     const AVCodec* codec = nullptr;
     const int index = decoder->demuxer->SelectStream(Demuxer::StreamKind::Audio, &codec);
     if (index < 0) {
-        error = "no audio stream";
-        return nullptr;
+        return base::Unexpected{std::string("no audio stream")};
     }
     AVStream* stream = format->streams[index];
     decoder->codec = avcodec_alloc_context3(codec);
     if (decoder->codec == nullptr ||
         avcodec_parameters_to_context(decoder->codec, stream->codecpar) < 0 ||
         avcodec_open2(decoder->codec, codec, nullptr) < 0) {
-        error = "the audio cannot be decoded";
-        return nullptr;
+        return base::Unexpected{std::string("the audio cannot be decoded")};
     }
     decoder->packet = av_packet_alloc();
     decoder->frame = av_frame_alloc();
     if (decoder->packet == nullptr || decoder->frame == nullptr) {
-        error = "out of memory";
-        return nullptr;
+        return base::Unexpected{std::string("out of memory")};
     }
     decoder->streamIndex = index;
     decoder->timeBase = stream->time_base;
@@ -155,8 +154,7 @@ std::shared_ptr<DecodedAudio> DecodedAudio::Open(std::shared_ptr<MediaBytes> byt
     // A file cut short plays what it holds, and is as long as that.
     const std::int64_t heldMs = decoder->PcmHeldMs(fileSize);
     if (heldMs == -2) {
-        error = "the sound holds no samples";
-        return nullptr;
+        return base::Unexpected{std::string("the sound holds no samples")};
     }
     if (heldMs >= 0 && audio->durationMs_ > heldMs)
         audio->durationMs_ = heldMs;
@@ -165,8 +163,7 @@ std::shared_ptr<DecodedAudio> DecodedAudio::Open(std::shared_ptr<MediaBytes> byt
     audio->reservation_ =
         base::BudgetReservation(budget, (ringFrames + kConvertFrames) * 2 * sizeof(float));
     if (!audio->reservation_.Held()) {
-        error = "the sound's buffers pass the memory budget";
-        return nullptr;
+        return base::Unexpected{std::string("the sound's buffers pass the memory budget")};
     }
     audio->ring_ = StereoRing(ringFrames);
     decoder->converted.resize(kConvertFrames * 2);
@@ -174,8 +171,7 @@ std::shared_ptr<DecodedAudio> DecodedAudio::Open(std::shared_ptr<MediaBytes> byt
     try {
         audio->thread_ = std::thread([raw = audio.get()] { raw->Run(); });
     } catch (const std::system_error&) {
-        error = "no thread can be started to decode the sound";
-        return nullptr;
+        return base::Unexpected{std::string("no thread can be started to decode the sound")};
     }
     return audio;
 }

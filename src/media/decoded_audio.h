@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/expected.h"
 #include "base/memory_budget.h"
 #include "media/audio_track.h"
 #include "media/media_bytes.h"
@@ -20,11 +21,11 @@ namespace velmora::media {
 class DecodedAudio : public AudioTrack {
   public:
     // `originUs` is the stream time (microseconds, FFmpeg's time base) of position 0; a negative
-    // value takes the stream's own start. nullptr with `error` set when the bytes hold no audio
-    // that FFmpeg can decode, or when its buffers do not fit in `budget` (when given).
-    static std::shared_ptr<DecodedAudio> Open(std::shared_ptr<MediaBytes> bytes, int sampleRate,
-                                              std::int64_t originUs, std::string& error,
-                                              base::MemoryBudget* budget = nullptr);
+    // value takes the stream's own start. The reason instead when the bytes hold no audio that
+    // FFmpeg can decode, or when its buffers do not fit in `budget` (when given).
+    static base::Expected<std::shared_ptr<DecodedAudio>> Open(std::shared_ptr<MediaBytes> bytes,
+                                                              int sampleRate, std::int64_t originUs,
+                                                              base::MemoryBudget* budget = nullptr);
     ~DecodedAudio() override;
 
     // Length of the stream in ms (0 when unknown).

@@ -108,7 +108,7 @@ std::int64_t Demuxer::SeekTo(void* opaque, std::int64_t offset, int whence) {
     return offset;
 }
 
-std::unique_ptr<Demuxer> Demuxer::Open(std::shared_ptr<MediaBytes> bytes, std::string& error) {
+base::Expected<std::unique_ptr<Demuxer>> Demuxer::Open(std::shared_ptr<MediaBytes> bytes) {
     // Damaged files are reported through result codes; FFmpeg's own warnings would only be noise.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
@@ -116,20 +116,17 @@ std::unique_ptr<Demuxer> Demuxer::Open(std::shared_ptr<MediaBytes> bytes, std::s
     demuxer->cursor_.bytes = std::move(bytes);
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
     if (buffer == nullptr) {
-        error = "out of memory";
-        return nullptr;
+        return base::Unexpected{std::string("out of memory")};
     }
     demuxer->io_ = avio_alloc_context(buffer, kIoBufferSize, 0, &demuxer->cursor_, &Demuxer::Read,
                                       nullptr, &Demuxer::SeekTo);
     if (demuxer->io_ == nullptr) {
         av_free(buffer);
-        error = "out of memory";
-        return nullptr;
+        return base::Unexpected{std::string("out of memory")};
     }
     AVFormatContext* context = avformat_alloc_context();
     if (context == nullptr) {
-        error = "out of memory";
-        return nullptr;
+        return base::Unexpected{std::string("out of memory")};
     }
     context->pb = demuxer->io_;
     context->flags |= AVFMT_FLAG_CUSTOM_IO;
@@ -137,19 +134,16 @@ std::unique_ptr<Demuxer> Demuxer::Open(std::shared_ptr<MediaBytes> bytes, std::s
     const std::string name = demuxer->cursor_.bytes->Name();
     int code = avformat_open_input(&context, name.c_str(), nullptr, nullptr);
     if (code < 0) {  // the context is freed by the failed open
-        error = AvErrorText(code);
-        return nullptr;
+        return base::Unexpected{AvErrorText(code)};
     }
     demuxer->context_ = context;
     code = avformat_find_stream_info(context, nullptr);
     if (code < 0) {
-        error = AvErrorText(code);
-        return nullptr;
+        return base::Unexpected{AvErrorText(code)};
     }
     // Encrypted media decode to garbage without their key.
     if (av_dict_get(context->metadata, "encryption", nullptr, 0) != nullptr) {
-        error = "the media are encrypted";
-        return nullptr;
+        return base::Unexpected{std::string("the media are encrypted")};
     }
     return demuxer;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/expected.h"
+
 struct AVCodec;
 struct AVFormatContext;
 struct AVIOContext;
@@ -41,8 +43,8 @@ class MediaBytes {
 // Demuxers that would open further files (playlists, image sequences) are refused those files.
 class Demuxer {
   public:
-    // nullptr with `error` set when FFmpeg cannot read the bytes as a media file.
-    static std::unique_ptr<Demuxer> Open(std::shared_ptr<MediaBytes> bytes, std::string& error);
+    // The demuxer, or why FFmpeg cannot read the bytes as a media file.
+    static base::Expected<std::unique_ptr<Demuxer>> Open(std::shared_ptr<MediaBytes> bytes);
     ~Demuxer();
     Demuxer(const Demuxer&) = delete;
     Demuxer& operator=(const Demuxer&) = delete;

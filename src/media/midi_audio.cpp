@@ -45,14 +45,14 @@ struct MidiAudio::Synth {
     }
 };
 
-std::shared_ptr<MidiAudio> MidiAudio::Open(const std::vector<std::uint8_t>& midi,
-                                           const std::filesystem::path& soundFont, int sampleRate,
-                                           std::string& error, base::MemoryBudget* budget) {
+base::Expected<std::shared_ptr<MidiAudio>> MidiAudio::Open(const std::vector<std::uint8_t>& midi,
+                                                           const std::filesystem::path& soundFont,
+                                                           int sampleRate,
+                                                           base::MemoryBudget* budget) {
     std::shared_ptr<MidiAudio> audio(new MidiAudio);
     audio->midi_ = NormaliseMidi(midi.data(), midi.size());  // FluidSynth reads the song from here
     if (audio->midi_.empty() || !audio->tempo_.Read(audio->midi_.data(), audio->midi_.size())) {
-        error = "not a playable MIDI file";
-        return nullptr;
+        return base::Unexpected{std::string("not a playable MIDI file")};
     }
     audio->soundFont_ = soundFont;
     audio->rate_ = sampleRate;
@@ -65,15 +65,13 @@ std::shared_ptr<MidiAudio> MidiAudio::Open(const std::vector<std::uint8_t>& midi
     audio->reservation_ =
         base::BudgetReservation(budget, ringFrames * 2 * sizeof(float) + (ignored ? 0 : fontBytes));
     if (!audio->reservation_.Held()) {
-        error = "the synthesizer passes the memory budget";
-        return nullptr;
+        return base::Unexpected{std::string("the synthesizer passes the memory budget")};
     }
     audio->ring_ = StereoRing(ringFrames);
     try {
         audio->thread_ = std::thread([raw = audio.get()] { raw->Run(); });
     } catch (const std::system_error&) {
-        error = "no thread can be started to play the song";
-        return nullptr;
+        return base::Unexpected{std::string("no thread can be started to play the song")};
     }
     return audio;
 }

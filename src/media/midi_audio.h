@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/expected.h"
 #include "base/memory_budget.h"
 #include "media/audio_track.h"
 #include "media/midi_length.h"
@@ -28,13 +29,13 @@ class MidiAudio : public AudioTrack {
     // How far ahead of the play position the ring is filled.
     static constexpr int kAheadMs = 1000;
 
-    // nullptr with `error` set when the bytes are no MIDI song or the ring and the SoundFont do
-    // not fit in `budget` (when given). The song is rewritten first
-    // (NormaliseMidi), so FluidSynth reads the events the length was computed from.
-    static std::shared_ptr<MidiAudio> Open(const std::vector<std::uint8_t>& midi,
-                                           const std::filesystem::path& soundFont, int sampleRate,
-                                           std::string& error,
-                                           base::MemoryBudget* budget = nullptr);
+    // The song, or why the bytes are no MIDI song or the ring and the SoundFont do not fit in
+    // `budget` (when given). The song is rewritten first (NormaliseMidi), so FluidSynth reads the
+    // events the length was computed from.
+    static base::Expected<std::shared_ptr<MidiAudio>> Open(const std::vector<std::uint8_t>& midi,
+                                                           const std::filesystem::path& soundFont,
+                                                           int sampleRate,
+                                                           base::MemoryBudget* budget = nullptr);
     ~MidiAudio() override;
 
     // The song's length from its tempo map.

@@ -57,12 +57,12 @@ std::int32_t CMovie::OpenStream(std::shared_ptr<MediaBytes> bytes) {
             1, static_cast<std::int64_t>(std::min<std::uint64_t>(left, INT64_MAX)) /
                    kLeastBytesPerPixel);
     }
-    std::string error;
-    stream = VideoDecoder::Open(bytes, error, maxPixels);
-    if (!stream) {
+    auto opened = VideoDecoder::Open(bytes, maxPixels);
+    if (!opened) {
         CloseMovie();
         return movie_result::kCannotOpen;
     }
+    stream = std::move(opened).value();
     // The pictures this movie holds, sized from what was decoded.
     reservation_ = base::BudgetReservation(
         budget_, std::uint64_t(stream->Width()) * std::uint64_t(stream->Height()) * 4 +
@@ -74,9 +74,9 @@ std::int32_t CMovie::OpenStream(std::shared_ptr<MediaBytes> bytes) {
     }
     if (devices_.mixerCount != 0) {
         // No sound track (or one FFmpeg cannot decode) leaves a silent movie.
-        soundTrack =
-            DecodedAudio::Open(bytes, output_->SampleRate(), stream->OriginUs(), error, budget_);
-        if (soundTrack) {
+        auto track = DecodedAudio::Open(bytes, output_->SampleRate(), stream->OriginUs(), budget_);
+        if (track) {
+            soundTrack = *track;
             audio = output_->AddStream(soundTrack);
             audio->SetVolume(platform::kSilentVolume);  // silent until played
         }

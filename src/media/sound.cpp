@@ -59,19 +59,17 @@ std::int32_t CSound::OpenStream(std::shared_ptr<MediaBytes> bytes, bool midi) {
         std::vector<std::uint8_t> file(static_cast<std::size_t>(bytes->Size()));
         if (bytes->ReadAt(0, file.data(), file.size()) != bytes->Size())
             return sound_result::kCannotPlay;
-        std::string error;
-        auto track = MidiAudio::Open(file, *soundFont, rate, error, budget_);
+        auto track = MidiAudio::Open(file, *soundFont, rate, budget_);
         if (!track)
             return sound_result::kCannotPlay;
-        lengthMs = track->SongLengthMs();
-        stream = track;
+        lengthMs = (*track)->SongLengthMs();
+        stream = *track;
     } else {
-        std::string error;
-        auto track = DecodedAudio::Open(std::move(bytes), rate, -1, error, budget_);
+        auto track = DecodedAudio::Open(std::move(bytes), rate, -1, budget_);
         if (!track)
             return sound_result::kCannotPlay;
-        lengthMs = track->DurationMs();
-        stream = track;
+        lengthMs = (*track)->DurationMs();
+        stream = *track;
     }
     // A stream that tells no length (a song with no time between its first and last event, too)
     // counts as one second long.

@@ -362,25 +362,24 @@ std::int64_t VideoDecoder::OriginUs() const {
     return av_rescale_q(state_->origin, state_->timeBase, AV_TIME_BASE_Q);
 }
 
-std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::shared_ptr<MediaBytes> bytes,
-                                                 std::string& error, std::int64_t maxPixels) {
+base::Expected<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(std::shared_ptr<MediaBytes> bytes,
+                                                                 std::int64_t maxPixels) {
     std::unique_ptr<VideoDecoder> decoder(new VideoDecoder);
     State& s = *decoder->state_;
-    s.demuxer = Demuxer::Open(std::move(bytes), error);
-    if (!s.demuxer)
-        return nullptr;
+    auto demuxer = Demuxer::Open(std::move(bytes));
+    if (!demuxer)
+        return base::Unexpected{std::move(demuxer).error()};
+    s.demuxer = std::move(demuxer).value();
     AVFormatContext* format = s.demuxer->Context();
     const AVCodec* codec = nullptr;
     const int index = s.demuxer->SelectStream(Demuxer::StreamKind::Video, &codec);
     if (index < 0) {
-        error = "no video stream";
-        return nullptr;
+        return base::Unexpected{std::string("no video stream")};
     }
     AVStream* stream = format->streams[index];
     s.codec = avcodec_alloc_context3(codec);
     if (s.codec == nullptr || avcodec_parameters_to_context(s.codec, stream->codecpar) < 0) {
-        error = "the video cannot be decoded";
-        return nullptr;
+        return base::Unexpected{std::string("the video cannot be decoded")};
     }
     if (maxPixels > 0)
         s.codec->max_pixels = maxPixels;  // FFmpeg refuses larger pictures before allocating them
@@ -396,15 +395,13 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::shared_ptr<MediaBytes> byt
     s.codec->thread_type =
         declaredPixels > kFrameThreadPixels ? FF_THREAD_SLICE : FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (avcodec_open2(s.codec, codec, nullptr) < 0) {
-        error = "the video cannot be decoded";
-        return nullptr;
+        return base::Unexpected{std::string("the video cannot be decoded")};
     }
     s.packet = av_packet_alloc();
     s.current.frame = av_frame_alloc();
     s.next.frame = av_frame_alloc();
     if (s.packet == nullptr || s.current.frame == nullptr || s.next.frame == nullptr) {
-        error = "out of memory";
-        return nullptr;
+        return base::Unexpected{std::string("out of memory")};
     }
     s.streamIndex = index;
     s.guessedAfterSeek = (format->iformat->flags & AVFMT_TS_DISCONT) != 0;
@@ -415,15 +412,13 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::shared_ptr<MediaBytes> byt
         s.frameDuration = std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(rate), s.timeBase));
     }
     if (!s.DecodeOne(s.current, decoder->decodedFrames_)) {
-        error = "no video frame";
-        return nullptr;
+        return base::Unexpected{std::string("no video frame")};
     }
     s.origin = s.current.ts;
     decoder->width_ = s.current.frame->width;
     decoder->height_ = s.current.frame->height;
     if (decoder->width_ <= 0 || decoder->height_ <= 0) {
-        error = "no picture size";
-        return nullptr;
+        return base::Unexpected{std::string("no picture size")};
     }
     std::int64_t lengthMs = 0;
     if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
@@ -443,8 +438,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::shared_ptr<MediaBytes> byt
         }
         s.SeekToStart();
         if (!s.DecodeOne(s.current, decoder->decodedFrames_)) {
-            error = "no video frame";
-            return nullptr;
+            return base::Unexpected{std::string("no video frame")};
         }
     }
     decoder->lengthMs_ = lengthMs;

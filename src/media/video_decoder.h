@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "base/expected.h"
 #include "media/media_bytes.h"
 #include "render/surface.h"
 
@@ -14,10 +15,10 @@ namespace velmora::media {
 // (AVI with reordered frames starts at the reordering delay).
 class VideoDecoder {
   public:
-    // nullptr with `error` set when there is no decodable video or no first frame, or when its
-    // pictures have more than `maxPixels` pixels (when positive).
-    static std::unique_ptr<VideoDecoder> Open(std::shared_ptr<MediaBytes> bytes, std::string& error,
-                                              std::int64_t maxPixels = 0);
+    // The decoder, or why there is no decodable video or no first frame, or why its pictures
+    // have more than `maxPixels` pixels (when positive).
+    static base::Expected<std::unique_ptr<VideoDecoder>> Open(std::shared_ptr<MediaBytes> bytes,
+                                                              std::int64_t maxPixels = 0);
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;

@@ -45,12 +45,11 @@ TEST(DecodedAudio, ASoundWithoutRoomForItsThreadIsRefusedWithTheReason) {
         EXPECT_EXIT(velmora::testing::RunWithRoomFor(
                         c.room,
                         [&] {
-                            std::string error;
                             auto audio = DecodedAudio::Open(
-                                MediaBytes::FromMemory(wav.data(), wav.size()), 44100, -1, error);
-                            return c.opens ? audio != nullptr
-                                           : audio == nullptr &&
-                                                 error.find("thread") != std::string::npos;
+                                MediaBytes::FromMemory(wav.data(), wav.size()), 44100, -1);
+                            return c.opens ? audio.has_value()
+                                           : !audio &&
+                                                 audio.error().find("thread") != std::string::npos;
                         }),
                     ::testing::ExitedWithCode(0), "")
             << c.name;

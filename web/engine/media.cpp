@@ -61,23 +61,22 @@ struct DecodedAudio::Decoder {
     std::size_t frames = 0;
 };
 
-std::shared_ptr<DecodedAudio> DecodedAudio::Open(std::shared_ptr<MediaBytes> bytes, int sampleRate,
-                                                 std::int64_t, std::string& error,
-                                                 base::MemoryBudget* budget) {
+base::Expected<std::shared_ptr<DecodedAudio>> DecodedAudio::Open(std::shared_ptr<MediaBytes> bytes,
+                                                                 int sampleRate, std::int64_t,
+                                                                 base::MemoryBudget* budget) {
     std::vector<std::uint8_t> all(static_cast<std::size_t>(bytes->Size()));
     if (bytes->ReadAt(0, all.data(), all.size()) != bytes->Size()) {
-        error = "cannot read the sound";
-        return nullptr;
+        return base::Unexpected{std::string("cannot read the sound")};
     }
-    auto decoded = platform::web::DecodedSound(all, sampleRate, error);
-    if (!decoded)
-        return nullptr;
+    auto found = platform::web::DecodedSound(all, sampleRate);
+    if (!found)
+        return base::Unexpected{std::move(found).error()};
+    std::shared_ptr<const std::vector<float>> decoded = std::move(found).value();
     std::shared_ptr<DecodedAudio> audio(new DecodedAudio);
     // The whole sound is held decoded (the browser decodes it at once), so all of it counts.
     audio->reservation_ = base::BudgetReservation(budget, decoded->size() * sizeof(float));
     if (!audio->reservation_.Held()) {
-        error = "the sound's buffers pass the memory budget";
-        return nullptr;
+        return base::Unexpected{std::string("the sound's buffers pass the memory budget")};
     }
     audio->rate_ = sampleRate;
     audio->decoder_ = std::make_unique<Decoder>();
@@ -139,11 +138,10 @@ struct VideoDecoder::State {};
 VideoDecoder::VideoDecoder() = default;
 VideoDecoder::~VideoDecoder() = default;
 
-std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::shared_ptr<MediaBytes>, std::string& error,
-                                                 std::int64_t) {
-    error = "movies are not decoded by the web build";
+base::Expected<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(std::shared_ptr<MediaBytes>,
+                                                                 std::int64_t) {
     platform::web::NoteRefusedMedium("movie");
-    return nullptr;
+    return base::Unexpected{std::string("movies are not decoded by the web build")};
 }
 
 std::int64_t VideoDecoder::OriginUs() const {
@@ -156,12 +154,11 @@ bool VideoDecoder::ShowFrameAt(std::int64_t, render::CSurface&) {
 
 struct MidiAudio::Synth {};
 
-std::shared_ptr<MidiAudio> MidiAudio::Open(const std::vector<std::uint8_t>&,
-                                           const std::filesystem::path&, int, std::string& error,
-                                           base::MemoryBudget*) {
-    error = "MIDI is not synthesized by the web build";
+base::Expected<std::shared_ptr<MidiAudio>> MidiAudio::Open(const std::vector<std::uint8_t>&,
+                                                           const std::filesystem::path&, int,
+                                                           base::MemoryBudget*) {
     platform::web::NoteRefusedMedium("MIDI");
-    return nullptr;
+    return base::Unexpected{std::string("MIDI is not synthesized by the web build")};
 }
 
 }  // namespace velmora::media

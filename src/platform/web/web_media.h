@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "base/expected.h"
+
 namespace velmora::platform::web {
 
 // The sounds the browser decoded for the engine, by their bytes. A sound asked for before the
-// page decoded it is refused (with `error` set) and put on the wanted list; the page decodes the
+// page decoded it is refused with the reason and put on the wanted list; the page decodes the
 // wanted ones and opens the Work again.
-std::shared_ptr<const std::vector<float>> DecodedSound(const std::vector<std::uint8_t>& bytes,
-                                                       int sampleRate, std::string& error);
+base::Expected<std::shared_ptr<const std::vector<float>>> DecodedSound(
+    const std::vector<std::uint8_t>& bytes, int sampleRate);
 
 struct WantedSound {
     std::string key;

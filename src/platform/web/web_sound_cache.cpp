@@ -39,13 +39,13 @@ std::string KeyOf(const std::vector<std::uint8_t>& bytes, int sampleRate) {
 
 }  // namespace
 
-std::shared_ptr<const std::vector<float>> DecodedSound(const std::vector<std::uint8_t>& bytes,
-                                                       int sampleRate, std::string& error) {
+base::Expected<std::shared_ptr<const std::vector<float>>> DecodedSound(
+    const std::vector<std::uint8_t>& bytes, int sampleRate) {
     std::string key = KeyOf(bytes, sampleRate);
     if (auto it = Decoded().find(key); it != Decoded().end()) {
         if (!it->second.stereo) {
-            error = "the browser cannot decode this sound";
             NoteRefusedMedium("sound");
+            return base::Unexpected{std::string("the browser cannot decode this sound")};
         }
         return it->second.stereo;
     }
@@ -54,8 +54,7 @@ std::shared_ptr<const std::vector<float>> DecodedSound(const std::vector<std::ui
         listed = listed || wanted.key == key;
     if (!listed)
         Wanted().push_back({key, bytes});
-    error = "the sound is being decoded";
-    return nullptr;
+    return base::Unexpected{std::string("the sound is being decoded")};
 }
 
 std::vector<WantedSound> TakeWantedSounds() {
