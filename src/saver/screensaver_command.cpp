@@ -26,14 +26,14 @@ int InstallScreenSaver() {
         return 1;
     }
     const std::filesystem::path file = std::filesystem::path(home) / ".xscreensaver";
-    bool changed = false;
-    std::string message;
-    if (!InstallProgramsEntry(file, changed, message)) {
-        std::fprintf(stderr, "velmora: %s\n", message.c_str());
+    const auto installed = InstallProgramsEntry(file);
+    if (!installed) {
+        std::fprintf(stderr, "velmora: %s\n", installed.error().c_str());
         return 1;
     }
-    std::printf(changed ? "Velmora is now in the screen savers of %s\n"
-                        : "Velmora is already in the screen savers of %s\n",
+    std::printf(*installed == ProgramsEntry::Added
+                    ? "Velmora is now in the screen savers of %s\n"
+                    : "Velmora is already in the screen savers of %s\n",
                 file.c_str());
     return 0;
 }

@@ -116,16 +116,15 @@ std::string AddProgramsEntry(const std::string& text, std::string_view command) 
     return out;
 }
 
-bool InstallProgramsEntry(const std::filesystem::path& file, bool& changed, std::string& message) {
-    changed = false;
+base::Expected<ProgramsEntry> InstallProgramsEntry(const std::filesystem::path& file) {
     std::error_code ec;
     // A ~/.xscreensaver that is a link (a dotfiles repository) is updated where it points.
     std::filesystem::path target = file;
     if (std::filesystem::is_symlink(file, ec)) {
         target = std::filesystem::canonical(file, ec);
         if (ec) {
-            message = "cannot follow the link " + file.string() + ": " + ec.message();
-            return false;
+            return base::Unexpected{"cannot follow the link " + file.string() + ": " +
+                                    ec.message()};
         }
     }
 
@@ -137,19 +136,17 @@ bool InstallProgramsEntry(const std::filesystem::path& file, bool& changed, std:
         std::ostringstream bytes;
         bytes << in.rdbuf();
         if (!in.good() && !in.eof()) {
-            message = "cannot read " + target.string();
-            return false;
+            return base::Unexpected{"cannot read " + target.string()};
         }
         text = bytes.str();
         mode = info.st_mode & 07777;
     } else if (errno != ENOENT) {
-        message = "cannot read " + target.string() + ": " + std::strerror(errno);
-        return false;
+        return base::Unexpected{"cannot read " + target.string() + ": " + std::strerror(errno)};
     }
 
     const std::string updated = AddProgramsEntry(text, kSaverCommand);
     if (updated == text) {
-        return true;
+        return ProgramsEntry::AlreadyListed;
     }
 
     // Written beside the file and renamed over it, so a crash leaves the old file or the new
@@ -157,8 +154,8 @@ bool InstallProgramsEntry(const std::filesystem::path& file, bool& changed, std:
     std::string pattern = target.string() + ".XXXXXX";
     const int fd = mkstemp(pattern.data());
     if (fd < 0) {
-        message = "cannot write beside " + target.string() + ": " + std::strerror(errno);
-        return false;
+        return base::Unexpected{"cannot write beside " + target.string() + ": " +
+                                std::strerror(errno)};
     }
     bool ok = fchmod(fd, mode) == 0;
     for (size_t done = 0; ok && done < updated.size();) {
@@ -172,12 +169,11 @@ bool InstallProgramsEntry(const std::filesystem::path& file, bool& changed, std:
     ok = ok && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (!ok || rename(pattern.c_str(), target.c_str()) != 0) {
-        message = "cannot write " + target.string() + ": " + std::strerror(errno);
+        std::string reason = "cannot write " + target.string() + ": " + std::strerror(errno);
         unlink(pattern.c_str());
-        return false;
+        return base::Unexpected{std::move(reason)};
     }
-    changed = true;
-    return true;
+    return ProgramsEntry::Added;
 }
 
 }  // namespace velmora::app::screensaver

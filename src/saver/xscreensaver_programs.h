@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/expected.h"
+
 namespace velmora::app::screensaver {
 
 // The command the saver daemon runs for Velmora; "-root" makes it take the daemon's window.
@@ -16,9 +18,11 @@ inline constexpr std::string_view kSaverCommand = "velmora --screensaver -root";
 // alone, and so is the whole text. A file without the resource gets one at its end.
 std::string AddProgramsEntry(const std::string& text, std::string_view command);
 
+enum class ProgramsEntry { Added, AlreadyListed };
+
 // Lists Velmora in `file` (normally ~/.xscreensaver), creating the file when it is missing. The
-// new text replaces the old one in a single rename, keeping the file's permissions. False and a
-// message when the file cannot be read or written; `changed` tells whether anything was added.
-bool InstallProgramsEntry(const std::filesystem::path& file, bool& changed, std::string& message);
+// new text replaces the old one in a single rename, keeping the file's permissions. Whether the
+// entry was added, or why the file cannot be read or written.
+base::Expected<ProgramsEntry> InstallProgramsEntry(const std::filesystem::path& file);
 
 }  // namespace velmora::app::screensaver

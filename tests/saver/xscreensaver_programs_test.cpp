@@ -167,13 +167,13 @@ TEST_F(XScreenSaverFile, InstallingTwiceListsVelmoraOnceAndKeepsTheFile) {
     const auto file = folder / ".xscreensaver";
     Write(file, kSample);
     ASSERT_EQ(chmod(file.c_str(), 0600), 0);
-    bool changed = false;
-    std::string message;
-    ASSERT_TRUE(InstallProgramsEntry(file, changed, message)) << message;
-    EXPECT_TRUE(changed);
+    const auto first = InstallProgramsEntry(file);
+    ASSERT_TRUE(first) << first.error();
+    EXPECT_EQ(*first, ProgramsEntry::Added);
     const std::string once = Read(file);
-    ASSERT_TRUE(InstallProgramsEntry(file, changed, message)) << message;
-    EXPECT_FALSE(changed);
+    const auto second = InstallProgramsEntry(file);
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_EQ(*second, ProgramsEntry::AlreadyListed);
     EXPECT_EQ(Read(file), once);
     EXPECT_EQ(CountLines(once, "velmora --screensaver"), 1);
     EXPECT_EQ(WithoutLine(once, "velmora"), kSample);
@@ -189,31 +189,30 @@ TEST_F(XScreenSaverFile, InstallingTwiceListsVelmoraOnceAndKeepsTheFile) {
 
 TEST_F(XScreenSaverFile, CreatesAMissingFileAndWritesThroughALink) {
     const auto file = folder / ".xscreensaver";
-    bool changed = false;
-    std::string message;
-    ASSERT_TRUE(InstallProgramsEntry(file, changed, message)) << message;
-    EXPECT_TRUE(changed);
+    const auto created = InstallProgramsEntry(file);
+    ASSERT_TRUE(created) << created.error();
+    EXPECT_EQ(*created, ProgramsEntry::Added);
     EXPECT_EQ(Read(file), AddProgramsEntry("", kSaverCommand));
 
     const auto real = folder / "dotfiles-xscreensaver";
     std::filesystem::rename(file, real);
     Write(real, kSample);
     std::filesystem::create_symlink(real, file);
-    ASSERT_TRUE(InstallProgramsEntry(file, changed, message)) << message;
+    const auto linked = InstallProgramsEntry(file);
+    ASSERT_TRUE(linked) << linked.error();
+    EXPECT_EQ(*linked, ProgramsEntry::Added);
     EXPECT_TRUE(std::filesystem::is_symlink(file));
     EXPECT_EQ(Read(real), AddProgramsEntry(kSample, kSaverCommand));
 }
 
 TEST_F(XScreenSaverFile, ReportsAFileThatCannotBeWritten) {
-    bool changed = true;
-    std::string message;
     // A link to a file of a file system where nothing can be created, not even by root.
     const auto linked = folder / ".xscreensaver";
     std::filesystem::create_symlink("/proc/version", linked);
     const std::string before = Read("/proc/version");
-    EXPECT_FALSE(InstallProgramsEntry(linked, changed, message));
-    EXPECT_FALSE(changed);
-    EXPECT_NE(message.find("/proc/version"), std::string::npos) << message;
+    const auto refused = InstallProgramsEntry(linked);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("/proc/version"), std::string::npos) << refused.error();
     EXPECT_EQ(Read("/proc/version"), before);
 
     if (geteuid() != 0) {  // root writes into read-only folders
@@ -221,11 +220,9 @@ TEST_F(XScreenSaverFile, ReportsAFileThatCannotBeWritten) {
         std::filesystem::create_directory(locked);
         Write(locked / ".xscreensaver", kSample);
         ASSERT_EQ(chmod(locked.c_str(), 0500), 0);
-        changed = true;
-        message.clear();
-        EXPECT_FALSE(InstallProgramsEntry(locked / ".xscreensaver", changed, message));
-        EXPECT_FALSE(changed);
-        EXPECT_NE(message, "");
+        const auto locked_out = InstallProgramsEntry(locked / ".xscreensaver");
+        ASSERT_FALSE(locked_out);
+        EXPECT_NE(locked_out.error(), "");
         EXPECT_EQ(Read(locked / ".xscreensaver"), kSample);
         chmod(locked.c_str(), 0700);
     }
