@@ -54,7 +54,11 @@ int RunScreenSaverCommand(int argc, char** argv, const platform::SettingsStore* 
         return InstallScreenSaver();
     }
     // As early as possible: a saver daemon may end the program while it is still starting.
-    InstallStopSignals();
+    if (!InstallStopSignals()) {
+        std::fprintf(stderr,
+                     "velmora: no thread can be started to end a slow stop; a stop waits for the "
+                     "Work being loaded\n");
+    }
     base::PurgeLeftoverTempFiles();
     const std::vector<std::string> arguments(argv + 2, argv + argc);
     SaverOptions options = ParseSaverOptions(arguments, std::getenv("XSCREENSAVER_WINDOW"));

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <initializer_list>
+#include <system_error>
 #include <thread>
 
 #include "base/termination_cleanup.h"
@@ -38,9 +39,14 @@ void EndAfterGrace() {
 
 }  // namespace
 
-void InstallStopSignals() {
+bool InstallStopSignals() {
     sem_init(&stopPosted, 0, 0);
-    std::thread(EndAfterGrace).detach();
+    bool graceStarted = true;
+    try {
+        std::thread(EndAfterGrace).detach();
+    } catch (const std::system_error&) {
+        graceStarted = false;
+    }
     struct sigaction action {};
     action.sa_handler = RequestStop;
     sigemptyset(&action.sa_mask);
@@ -48,6 +54,7 @@ void InstallStopSignals() {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         sigaction(signal, &action, nullptr);
     }
+    return graceStarted;
 }
 
 bool StopRequested() {
