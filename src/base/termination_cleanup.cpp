@@ -8,6 +8,7 @@
 
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -91,7 +92,15 @@ void TerminationCleanup::Install() {
         if (pipe2(wakePipe, O_CLOEXEC) != 0) {
             return;
         }
-        std::thread(WaitAndEnd).detach();
+        // Without the thread the signals keep their default action: the files stay behind for
+        // the next run's purge, as after a SIGKILL, and the program does not die of the attempt.
+        try {
+            std::thread(WaitAndEnd).detach();
+        } catch (const std::system_error&) {
+            close(wakePipe[0]);
+            close(wakePipe[1]);
+            return;
+        }
         struct sigaction action {};
         action.sa_handler = PassOn;
         sigemptyset(&action.sa_mask);

@@ -32,7 +32,8 @@ class TerminationCleanup {
     static Registration RemoveOnSignal(const std::filesystem::path& path, bool wholeFolder = false);
 
     // Call first thing in main. The handlers of the three signals only wake a thread of its own,
-    // which does the clean-up outside the handler. Calling it again does nothing.
+    // which does the clean-up outside the handler; when that thread cannot start, the signals
+    // keep their default action. Calling it again does nothing.
     static void Install();
 
     // The clean-up itself, for a front end that ends the process on its own (a grace timer).
