@@ -137,18 +137,21 @@ void TempFileList::PurgeLocked() {
 }
 
 void TempFileList::PurgeLeftovers(const std::filesystem::path& folder) {
-    std::filesystem::path name = folder / "Quillondef.fil";
-    int fd = open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        return;
+    // Names are taken in order and never removed, so the first missing one ends the variants.
+    std::string name = (folder / "Quillondef.fil").string();
+    for (int variant = 0; variant < kMaxNameVariants; ++variant, name += 't') {
+        int fd = open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            return;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            continue;  // a running Velmora's own list
+        }
+        TempFileList list;
+        list.fd_ = fd;
+        list.path_ = name;
+        list.PurgeTempFiles();
     }
-    TempFileList list;
-    list.fd_ = fd;
-    list.path_ = name;
-    list.PurgeTempFiles();
 }
 
 void TempFileList::PurgeTempFiles() {
@@ -179,6 +182,15 @@ void PurgeLeftoverTempFiles() {
 TempFileList& ProcessTempFileList() {
     static TempFileList list;
     return list;
+}
+
+void OpenProcessTempFileList() {
+    TempFileList& list = ProcessTempFileList();
+    if (list.IsOpen())
+        return;
+    auto folder = PrivateWorkFolder();
+    if (folder)
+        list.Open(*folder);
 }
 
 }  // namespace velmora::base

@@ -33,7 +33,8 @@ class TempFileList {
     void Close();
 
     // What a run that was killed left behind in `folder`, removed at the start of the next one.
-    // Only an existing list that no running Velmora holds is purged; nothing is created.
+    // Every existing list that no running Velmora holds is purged (the one a killed run took
+    // because another held the first name too); nothing is created.
     static void PurgeLeftovers(const std::filesystem::path& folder);
 
   private:
@@ -51,5 +52,9 @@ void PurgeLeftoverTempFiles();
 
 // The process-wide list, opened by the first load and purged at exit.
 TempFileList& ProcessTempFileList();
+
+// Opens the process-wide list in the private work folder unless it is open already (when that
+// folder cannot be had, it stays closed and registering does nothing).
+void OpenProcessTempFileList();
 
 }  // namespace velmora::base

@@ -1,30 +1,15 @@
 #include "loader/load_media.h"
 
 #include "base/temp_file_list.h"
-#include "base/work_folder.h"
 #include "loader/load_work.h"
 #include "loader/media_file_loaders.h"
 
 namespace velmora::loader {
-namespace {
-
-// The temporary-file list is opened by the first load of the run.
-void OpenTempFileList() {
-    base::TempFileList& list = base::ProcessTempFileList();
-    if (list.IsOpen()) {
-        return;
-    }
-    auto folder = base::PrivateWorkFolder();
-    if (folder) {
-        list.Open(*folder);
-    }
-}
-
-}  // namespace
 
 LoadOutcome LoadMedia(MediaKind kind, const std::filesystem::path& path, TimelineState& timeline,
                       Scene& scene, const LoadSettings& settings) {
-    OpenTempFileList();
+    // The temporary-file list is opened by the first load of the run.
+    base::OpenProcessTempFileList();
     scene.BeginBudget(settings.memoryBudgetBytes != 0 ? settings.memoryBudgetBytes
                                                       : base::MemoryBudget::DefaultLimit());
     switch (kind) {

@@ -1,9 +1,13 @@
 #include "loader/working_copy.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <random>
 #include <system_error>
 
+#include "base/file_copy.h"
+#include "base/file_errors.h"
+#include "base/output_file.h"
 #include "base/temp_file_list.h"
 #include "base/work_folder.h"
 
@@ -20,21 +24,28 @@ base::Expected<WorkingCopy, WorkingCopy::Error> WorkingCopy::Make(const fs::path
         char name[40];
         std::snprintf(name, sizeof name, "work-%08x%08x.sav", random(), random());
         fs::path copy = *folder / name;
-        if (fs::exists(copy)) {
+        // A new file only, never through a link: a name that exists meanwhile is another's.
+        std::FILE* file = base::OpenFileNoFollow(copy, base::OpenForWriting::CreateNew);
+        if (file == nullptr && errno == EEXIST) {
             continue;
         }
+        if (file == nullptr) {
+            return base::Unexpected{
+                Error{"cannot copy " + source.string() +
+                      " to the work folder: " + base::DescribeFileError(errno, copy)}};
+        }
         base::ProcessTempFileList().AddTempFile(copy);
-        std::error_code error;
-        // Without overwrite the copy refuses a file that appeared under the same name meanwhile.
-        if (fs::copy_file(source, copy, fs::copy_options::none, error)) {
+        auto problem = base::CopyRegularFileInto(source, file, copy);
+        if (std::fclose(file) != 0 && !problem) {
+            problem = base::DescribeFileError(errno, copy);
+        }
+        if (!problem) {
             return WorkingCopy(copy);
         }
-        if (error != std::errc::file_exists) {
-            std::string reason = error.message();
-            fs::remove(copy, error);
-            return base::Unexpected{
-                Error{"cannot copy " + source.string() + " to the work folder: " + reason}};
-        }
+        std::error_code ignored;
+        fs::remove(copy, ignored);
+        return base::Unexpected{
+            Error{"cannot copy " + source.string() + " to the work folder: " + *problem}};
     }
     return base::Unexpected{
         Error{"cannot find a free name for a working copy of " + source.string()}};

@@ -1,12 +1,17 @@
 #include "media/sound_font.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <system_error>
 #include <vector>
+
+#include "base/file_errors.h"
+#include "base/input_file.h"
 
 namespace velmora::media {
 
@@ -30,12 +35,34 @@ std::vector<std::filesystem::path> SearchFolders() {
 
 }  // namespace
 
-bool IsSoundFontFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
+std::optional<std::string> SoundFontProblem(const std::filesystem::path& path) {
+    std::string error;
+    const int fd = base::OpenRegularFile(path, error, kMaxSoundFontBytes);
+    if (fd < 0)
+        return error;
     char head[12] = {};
-    if (!file.read(head, sizeof head))
-        return false;
-    return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "sfbk", 4) == 0;
+    std::size_t done = 0;
+    while (done < sizeof head) {
+        const ssize_t n = ::read(fd, head + done, sizeof head - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = base::DescribeFileError(errno, path);
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (!error.empty())
+        return error;
+    if (done < sizeof head || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "sfbk", 4) != 0)
+        return path.string() + ": is not a SoundFont (it does not begin with RIFF ... sfbk)";
+    return std::nullopt;
+}
+
+bool IsSoundFontFile(const std::filesystem::path& path) {
+    return !SoundFontProblem(path).has_value();
 }
 
 void SetSoundFontSetting(const std::filesystem::path& path) {

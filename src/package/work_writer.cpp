@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <system_error>
 #include <thread>
 
 #include "base/input_file.h"
 #include "base/joining_thread.h"
+#include "base/output_file.h"
 #include "package/byte_order.h"
 #include "package/work_words.h"
 
@@ -222,11 +222,7 @@ Bytes EncodeWorkPackage(const Bytes& tableFile, const StreamOptions& stream,
 }
 
 bool WriteFileBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    return static_cast<bool>(file);
+    return !base::WriteFileReplacing(path, bytes).has_value();
 }
 
 std::optional<Bytes> ReadFileBytes(const std::filesystem::path& path) {

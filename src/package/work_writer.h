@@ -141,7 +141,9 @@ Bytes EncodePackage(std::span<const uint8_t> payload, const PackageOptions& opti
 Bytes EncodeWorkPackage(const Bytes& tableFile, const StreamOptions& stream = {},
                         const PackageOptions& package = {});
 
-// Writes (creating or replacing) a file with `bytes`; false when that fails.
+// Writes (creating or replacing) a file with `bytes`, whole or not at all: under a new name beside
+// it, then renamed into place, so a link at `path` is replaced itself and the file it leads to is
+// never written. False when that fails.
 bool WriteFileBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 // Reads a whole file; nothing when it cannot be read.
 std::optional<Bytes> ReadFileBytes(const std::filesystem::path& path);

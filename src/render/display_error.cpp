@@ -1,7 +1,11 @@
 #include "render/display_error.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
-#include <fstream>
+#include <string>
 
 #include "base/cp932.h"
 
@@ -150,6 +154,24 @@ constexpr KnownCode kKnownCodes[] = {
 
 constexpr const char* kTitle = "ＤｉｒｅｃｔＸエラー";
 
+// Only ever appends to a regular file: a link at the log's name is not followed (it could lead to
+// any file of the user), and a pipe or device is not written. A log that cannot be opened so is
+// skipped, as is a write that fails: the report itself still reaches the user.
+void AppendToLog(const std::filesystem::path& log, const std::string& line) {
+    const int fd = ::open(
+        log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+        0666);
+    if (fd < 0) {
+        return;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        // One write of the whole line, so appends of two processes do not interleave.
+        (void)!::write(fd, line.data(), line.size());
+    }
+    ::close(fd);
+}
+
 }  // namespace
 
 std::string DisplayErrorText(std::int32_t code) {
@@ -170,13 +192,8 @@ std::size_t DisplayErrorCount() {
 
 std::optional<base::Fatal> ReportDisplayError(std::int32_t code, const std::filesystem::path& log) {
     const std::string text = DisplayErrorText(code);
-    {
-        std::ofstream out(log, std::ios::binary | std::ios::app);
-        if (out) {
-            // Texts in files are in the Japanese code page, as the log's other readers expect.
-            out << base::Utf8ToCp932(std::string(kTitle) + ':' + text + '\n');
-        }
-    }
+    // Texts in files are in the Japanese code page, as the log's other readers expect.
+    AppendToLog(log, base::Utf8ToCp932(std::string(kTitle) + ':' + text + '\n'));
     if (code == display_error::kOk) {
         return std::nullopt;
     }

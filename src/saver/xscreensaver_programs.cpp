@@ -2,16 +2,20 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <cstdlib>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include "base/input_file.h"
 
 namespace velmora::app::screensaver {
 
 namespace {
+
+// Far more than any hand-kept settings file holds.
+constexpr std::uint64_t kMaxSettingsFileBytes = 16 << 20;
 
 struct Line {
     size_t start = 0;
@@ -132,13 +136,14 @@ base::Expected<ProgramsEntry> InstallProgramsEntry(const std::filesystem::path& 
     mode_t mode = 0644;
     struct stat info {};
     if (stat(target.c_str(), &info) == 0) {
-        std::ifstream in(target, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        if (!in.good() && !in.eof()) {
-            return base::Unexpected{"cannot read " + target.string()};
+        // A pipe or a device in its place would block or never end: only a regular file of a
+        // size a settings file can have is read.
+        std::string error;
+        const auto bytes = base::ReadRegularFile(target, error, kMaxSettingsFileBytes);
+        if (!bytes) {
+            return base::Unexpected{"cannot read " + error};
         }
-        text = bytes.str();
+        text.assign(bytes->begin(), bytes->end());
         mode = info.st_mode & 07777;
     } else if (errno != ENOENT) {
         return base::Unexpected{"cannot read " + target.string() + ": " + std::strerror(errno)};

@@ -1,9 +1,9 @@
 #include "scene/background_object.h"
 
-#include <fstream>
 #include <system_error>
 
 #include "base/file_time.h"
+#include "base/output_file.h"
 #include "base/temp_file_list.h"
 #include "base/work_folder.h"
 #include "package/table_file_recordset.h"
@@ -189,20 +189,17 @@ bool CBackgroundObject::WriteScreenSaver(std::span<const uint8_t> file) {
     std::error_code error;
     const auto programSize = fs::file_size(program, error);
     const bool programKnown = !error;
-    const auto existingSize = fs::file_size(target, error);
-    if (!error && programKnown && existingSize == programSize) {
+    // Only a file of ours is reused: a link in its place is replaced, never run or followed.
+    const bool existingIsFile = fs::symlink_status(target, error).type() == fs::file_type::regular;
+    const auto existingSize = existingIsFile ? fs::file_size(target, error) : 0;
+    if (existingIsFile && !error && programKnown && existingSize == programSize) {
         filePath = target.string();
         return true;
     }
     base::ProcessTempFileList().AddTempFile(target);
-    {
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(file.data()),
-                  static_cast<std::streamsize>(file.size()));
-        if (!out) {
-            fileError = "cannot write " + target.string();
-            return false;
-        }
+    if (auto problem = base::WriteFileReplacing(target, file)) {
+        fileError = "cannot write " + *problem;
+        return false;
     }
     if (programKnown) {
         if (auto seconds = base::FileModifiedSeconds(program)) {

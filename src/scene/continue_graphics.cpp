@@ -86,7 +86,7 @@ int32_t CContinueGraphics::LoadFolder(const std::string& path, bool black, uint8
 
     std::vector<fs::path> folders;
     std::set<fs::path> seen;
-    int64_t entriesLeft = kMaxFolderEntries;
+    int64_t entriesLeft = maxFolderEntries;
     CollectFolders(*folder, subFolders != 0, 0, seen, entriesLeft, folders);
 
     struct Entry {

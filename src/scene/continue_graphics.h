@@ -58,6 +58,7 @@ class CContinueGraphics {
     // Directory entries one folder pattern may look at, over all its folders: a pattern over a
     // huge tree must not take minutes.
     static constexpr int64_t kMaxFolderEntries = 100'000;
+    int64_t maxFolderEntries = kMaxFolderEntries;
 
   private:
     // The empty pictures after the last slot (skipped entries, slots asked for beyond the

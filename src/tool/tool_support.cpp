@@ -2,11 +2,15 @@
 
 #include <openssl/evp.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <random>
 
+#include "base/file_copy.h"
+#include "base/file_errors.h"
 #include "base/input_file.h"
 #include "base/output_file.h"
+#include "base/temp_file_list.h"
 #include "base/work_folder.h"
 #include "package/random_access_file.h"
 #include "package/work_writer.h"
@@ -116,6 +120,9 @@ base::Expected<TemporaryFile> TemporaryFile::Create(std::string_view stem) {
         fs::path name = *folder / ("tool-" + std::string(stem) + "-" + RandomSuffix());
         package::RandomAccessFile file;
         if (file.Open(name, package::RandomAccessFile::Mode::CreateExclusive)) {
+            // Listed, so that what a run killed by SIGKILL leaves goes with the next run.
+            base::OpenProcessTempFileList();
+            base::ProcessTempFileList().AddTempFile(name);
             return TemporaryFile(name);
         }
     }
@@ -215,10 +222,19 @@ TableFileCopy CopyTableFile(const fs::path& work) {
         copy.inflateResult = outcome.inflateResult;
         return copy;
     }
-    std::error_code error;
-    fs::copy_file(work, copy.file->path(), fs::copy_options::overwrite_existing, error);
-    if (error) {
-        copy.error = work.string() + ": " + error.message();
+    // Into the file made for it, never through a link put in its place.
+    std::FILE* target =
+        base::OpenFileNoFollow(copy.file->path(), base::OpenForWriting::TruncateOrCreate);
+    if (target == nullptr) {
+        copy.error = base::DescribeFileError(errno, copy.file->path());
+        return copy;
+    }
+    auto problem = base::CopyRegularFileInto(work, target, copy.file->path());
+    if (std::fclose(target) != 0 && !problem) {
+        problem = base::DescribeFileError(errno, copy.file->path());
+    }
+    if (problem) {
+        copy.error = *problem;
     }
     return copy;
 }

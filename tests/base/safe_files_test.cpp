@@ -242,6 +242,27 @@ TEST_F(SafeFilesTest, ThePurgeDeletesOnlyItsOwnFilesInItsFolder) {
     EXPECT_TRUE(fs::is_empty(empty));
 }
 
+// A run that found the first list held by another took the next name; killed, it leaves that
+// list, which the next start must purge while the running one's list stays untouched.
+TEST_F(SafeFilesTest, ThePurgeReachesTheListsOfRunsThatTookTheNextNames) {
+    fs::path folder = root_ / "work";
+    fs::create_directory(folder);
+    for (const char* name : {"running.tmp", "second.tmp", "third.tmp"}) {
+        Write(folder / name, "x");
+    }
+    TempFileList running;
+    ASSERT_TRUE(running.Open(folder));
+    running.AddTempFile(folder / "running.tmp");
+    Write(folder / "Quillondef.filt", (folder / "second.tmp").string() + "\n");
+    Write(folder / "Quillondef.filtt", (folder / "third.tmp").string() + "\n");
+    TempFileList::PurgeLeftovers(folder);
+    EXPECT_TRUE(fs::exists(folder / "running.tmp"));
+    EXPECT_FALSE(fs::exists(folder / "second.tmp"));
+    EXPECT_FALSE(fs::exists(folder / "third.tmp"));
+    running.PurgeTempFiles();
+    EXPECT_FALSE(fs::exists(folder / "running.tmp"));
+}
+
 TEST_F(SafeFilesTest, APrivateFolderUnderAFolderOthersMayChangeIsRefused) {
     struct Case {
         const char* name;

@@ -1,6 +1,10 @@
 #include "loader/file_object.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "../base/fifo_release.h"
+#include "package/work_writer.h"
 
 #include "loader/working_copy.h"
 #include "loader_fixture.h"
@@ -99,6 +103,46 @@ TEST(WorkingCopy, CopiesPrivatelyAndRemovesTheCopy) {
     auto missing = WorkingCopy::Make(folder / "gone.sav");
     ASSERT_FALSE(missing.has_value());
     EXPECT_NE(missing.error().message.find("gone.sav"), std::string::npos);
+    unsetenv("VELMORA_WORK_DIR");
+}
+
+// The copy holds the user's file byte for byte, also past what one read takes; a pipe or device
+// named as the Work is refused with its reason, and leaves nothing in the private folder.
+TEST(WorkingCopy, CopiesWholeRegularFilesOnlyAndLeavesNothingOnFailure) {
+    TempFolder folder, work;
+    setenv("VELMORA_WORK_DIR", work.Path().c_str(), 1);
+    std::vector<uint8_t> large((1 << 20) + 4099);
+    for (size_t i = 0; i < large.size(); ++i) {
+        large[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    }
+    testing_support::WriteFile(folder / "large.sav", large);
+    {
+        auto made = WorkingCopy::Make(folder / "large.sav");
+        ASSERT_TRUE(made.has_value());
+        EXPECT_EQ(package::ReadFileBytes(made->Path()), large);
+    }
+    const std::filesystem::path pipe = folder / "pipe.sav";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder / "zero.sav");
+    struct Case {
+        std::filesystem::path source;
+        const char* reason;
+    };
+    const Case cases[] = {{pipe, "pipe"}, {folder / "zero.sav", "is a device"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source.string());
+        std::optional<base::Expected<WorkingCopy, WorkingCopy::Error>> made;
+        EXPECT_TRUE(velmora::testing::ReturnsWithoutAWriter(
+            pipe, [&] { made = WorkingCopy::Make(c.source); }));
+        ASSERT_TRUE(made.has_value());
+        ASSERT_FALSE(made->has_value());
+        const std::string& message = made->error().message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(work.Path())) {
+        EXPECT_EQ(entry.path().filename().string().rfind("work-", 0), std::string::npos)
+            << entry.path();
+    }
     unsetenv("VELMORA_WORK_DIR");
 }
 

@@ -1,11 +1,13 @@
 #include "media/sound.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <ostream>
 #include <string_view>
 
+#include "../base/fifo_release.h"
 #include "media/media_services.h"
 #include "media/midi_audio.h"
 #include "media/sound_font.h"
@@ -414,6 +416,54 @@ TEST(SoundFont, TheSettingAndTheEnvironmentChooseIt) {
     const auto found = FindSoundFont();
     EXPECT_TRUE(!found || IsSoundFontFile(*found));
     EXPECT_EQ(MidiOutCount(), found ? 1u : 0u);
+}
+
+// A setting or the environment may name anything: what is not a regular file is refused with its
+// reason before a byte is read, since a FIFO would block the open and a device never end.
+TEST(SoundFont, OnlyARegularFileThatBeginsLikeOneCounts) {
+    const auto folder = testing::ScratchFolder() / "kinds";
+    std::filesystem::create_directories(folder);
+    const auto real = folder / "real.sf2";
+    const char head[] = "RIFF\x04\0\0\0sfbkLIST";
+    std::ofstream(real, std::ios::binary).write(head, sizeof head - 1);
+    const auto pipe = folder / "pipe.sf2";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder / "zero.sf2");
+    std::ofstream(folder / "short.sf2", std::ios::binary) << "RIFF";
+    std::filesystem::create_directory(folder / "folder.sf2");
+    struct Case {
+        std::filesystem::path path;
+        const char* problem;  // part of the reason; nullptr: a SoundFont
+    };
+    const Case cases[] = {
+        {real, nullptr},
+        {pipe, "pipe"},
+        {folder / "zero.sf2", "is a device"},
+        {"/dev/zero", "is a device"},
+        {folder / "short.sf2", "is not a SoundFont"},
+        {folder / "folder.sf2", "is a folder"},
+        {folder / "missing.sf2", "no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        std::optional<std::string> problem;
+        EXPECT_TRUE(velmora::testing::ReturnsWithoutAWriter(
+            pipe, [&] { problem = SoundFontProblem(c.path); }));
+        EXPECT_EQ(IsSoundFontFile(c.path), c.problem == nullptr);
+        if (c.problem == nullptr) {
+            EXPECT_FALSE(problem.has_value()) << *problem;
+            continue;
+        }
+        ASSERT_TRUE(problem.has_value());
+        EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
+        EXPECT_NE(problem->find(c.path.string()), std::string::npos) << *problem;
+    }
+    // Named by the environment, the pipe is passed over for the next place.
+    setenv("VELMORA_SOUNDFONT", pipe.c_str(), 1);
+    std::optional<std::filesystem::path> found;
+    EXPECT_TRUE(velmora::testing::ReturnsWithoutAWriter(pipe, [&] { found = FindSoundFont(); }));
+    unsetenv("VELMORA_SOUNDFONT");
+    EXPECT_NE(found, pipe);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 
 #include "package/byte_order.h"
@@ -61,6 +62,16 @@ void Write(const std::filesystem::path& file, const std::vector<TableImage>& tab
     ASSERT_TRUE(WriteFileBytes(file, EncodeTableFile(tables)));
 }
 
+// Another program writing into the same file, which open cursors then read too (WriteFileBytes
+// puts a new file in its place instead).
+void RewriteInPlace(const std::filesystem::path& file, const std::vector<TableImage>& tables) {
+    const Bytes bytes = EncodeTableFile(tables);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good());
+}
+
 TEST(TableFileRecordset, OpeningAMissingOrEmptyFileMakesA64ByteTableFile) {
     for (bool exists : {false, true}) {
         TempFolder dir;
@@ -82,7 +93,7 @@ TEST(TableFileRecordset, AnUpdateOfATableThatVanishedOnlyAddsTheTable) {
     Write(dir / "t.sav", {Table("T", {{1, "a", ""}})});
     Cursor cursor;
     cursor.Open(dir / "t.sav");
-    Write(dir / "t.sav", {Table("U", {{2, "b", ""}})});  // replaced behind the cursor's back
+    RewriteInPlace(dir / "t.sav", {Table("U", {{2, "b", ""}})});  // behind the cursor's back
     Cursor other;
     other.Open(dir / "t.sav", "U");
     other.Update();  // a write of any recordset: the cursor reads the file again

@@ -1,7 +1,10 @@
 #include "package/work_writer.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <zlib.h>
+
+#include <filesystem>
 
 #include "package/byte_order.h"
 #include "package/key_script_writer.h"
@@ -125,6 +128,30 @@ TEST(WorkWriter, KeyLinesFollowTheAuthoringTemplates) {
     EXPECT_EQ(RandomMotionSettings({.type = 3, .speedMin = 10, .speedMax = 20, .items = 5}),
               "GraphicMoveType2,RMType3,RML10,RMB20,RMTL-1,RMTB-1,RMNITEMS5");
     EXPECT_EQ(ContinueGraphicsSettings(1, 250), "ContinueGraphics(1,250),");
+}
+
+// A written Work replaces what was at its name, a link too, and never writes where a link leads.
+TEST(WorkWriter, WritingAFileReplacesALinkInsteadOfFollowingIt) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "velmora-writer-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    const Bytes precious = ToBytes("the user's file");
+    ASSERT_TRUE(WriteFileBytes(folder / "victim", precious));
+    fs::create_symlink(folder / "victim", folder / "work.sav");
+    ASSERT_TRUE(WriteFileBytes(folder / "old.sav", ToBytes("an older and longer Work")));
+    const Bytes work = EncodeTableFile({TableImage{"T", {}}});
+    for (const char* name : {"work.sav", "old.sav", "new.sav"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(WriteFileBytes(folder / name, work));
+        EXPECT_FALSE(fs::is_symlink(folder / name));
+        EXPECT_EQ(ReadFileBytes(folder / name), work);
+    }
+    EXPECT_EQ(ReadFileBytes(folder / "victim"), precious);
+    EXPECT_FALSE(WriteFileBytes(folder / "missing" / "w.sav", work));
+    // Nothing but the four files is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4);
+    fs::remove_all(folder);
 }
 
 }  // namespace

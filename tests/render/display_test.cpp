@@ -1,6 +1,9 @@
 #include "render/display.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -165,6 +168,29 @@ TEST_F(DisplayTest, ErrorTextsAndTheLogLine) {
     EXPECT_NE(written.find("\x83\x47"), std::string::npos);
     // A log that cannot be opened is skipped; the failure still ends the application.
     EXPECT_TRUE(ReportDisplayError(0x1234, folder / "missing" / "log.txt"));
+}
+
+// The log is appended to only as a regular file: a link planted at its name is not followed, and
+// a pipe there is neither waited for nor written. The failure is reported all the same.
+TEST_F(DisplayTest, TheLogIsNeverWrittenThroughALinkOrIntoAPipe) {
+    const fs::path victim = folder / "victim.txt";
+    std::ofstream(victim, std::ios::binary) << "precious";
+    fs::create_symlink(victim, folder / "linked.txt");
+    ASSERT_EQ(mkfifo((folder / "pipe.txt").c_str(), 0600), 0);
+    // A reader on the pipe, so that a plain open for writing would succeed and write into it.
+    const int reader = ::open((folder / "pipe.txt").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (const char* name : {"linked.txt", "pipe.txt"}) {
+        SCOPED_TRACE(name);
+        const auto fatal = ReportDisplayError(0x1234, folder / name);
+        ASSERT_TRUE(fatal);
+        EXPECT_NE(fatal->message.find("$1234"), std::string::npos);
+    }
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0);  // nothing reached the pipe
+    ::close(reader);
+    EXPECT_EQ(ReadText(victim), "precious");
+    EXPECT_TRUE(fs::is_symlink(folder / "linked.txt"));
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
+
+#include "../base/fifo_release.h"
 
 namespace velmora::app::screensaver {
 namespace {
@@ -226,6 +229,36 @@ TEST_F(XScreenSaverFile, ReportsAFileThatCannotBeWritten) {
         EXPECT_EQ(Read(locked / ".xscreensaver"), kSample);
         chmod(locked.c_str(), 0700);
     }
+}
+
+// A pipe or a device where the settings file should be is refused with its reason: read, one
+// would block the installation for ever and the other fill the memory.
+TEST_F(XScreenSaverFile, RefusesAPipeOrADeviceInThePlaceOfTheFile) {
+    const auto pipe = folder / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        std::filesystem::path file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a FIFO", pipe, "pipe"},
+        {"a link to /dev/zero", folder / "zero-link", "is a device"},
+    };
+    std::filesystem::create_symlink("/dev/zero", folder / "zero-link");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<base::Expected<ProgramsEntry>> installed;
+        EXPECT_TRUE(velmora::testing::ReturnsWithoutAWriter(
+            pipe, [&] { installed = InstallProgramsEntry(c.file); }));
+        ASSERT_TRUE(installed.has_value());
+        ASSERT_FALSE(*installed);
+        EXPECT_NE(installed->error().find(c.reason), std::string::npos) << installed->error();
+    }
+    // Nothing was written beside either of them.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              2);
 }
 
 }  // namespace

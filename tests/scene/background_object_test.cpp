@@ -177,5 +177,41 @@ TEST_F(Background, EmbeddedScreenSaverIsWrittenToThePrivateFolder) {
     EXPECT_EQ(scene.At(1, 1), ColourToPixel(0x0000FF));
 }
 
+// A link at the name the program is written to, such as someone could leave there, is replaced
+// itself: the file it leads to is neither written nor taken for the program already written.
+TEST_F(Background, AnEmbeddedScreenSaverIsNeverWrittenThroughALink) {
+    const fs::path work = folder / "private";
+    const package::Bytes program = package::ToBytes("program bytes");
+    const package::Bytes saver = package::ToBytes("MZ another screen saver");
+    struct Case {
+        const char* what;
+        package::Bytes victim;
+    };
+    const Case cases[] = {
+        {"a file of the program's size, which would be reused", package::ToBytes("xxxxxxxxxxxxx")},
+        {"another file, which would be overwritten", package::ToBytes("precious")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(work);
+        fs::create_directories(work);
+        fs::permissions(work, fs::perms::owner_all, fs::perm_options::replace);
+        const fs::path victim = folder / "victim";
+        ASSERT_TRUE(package::WriteFileBytes(victim, c.victim));
+        fs::create_symlink(victim, work / "playerscr.bin");
+        setenv("VELMORA_WORK_DIR", work.c_str(), 1);
+        SceneFixture scene(32, 16);
+        scene.context.programPath = folder / "player.bin";
+        ASSERT_TRUE(package::WriteFileBytes(scene.context.programPath, program));
+        CBackgroundObject background(scene.context);
+        EXPECT_TRUE(background.CreateFromData(package::kBackgroundScreenSaverKind,
+                                              package::BackgroundEmbeddedData(saver, 0, 0)));
+        unsetenv("VELMORA_WORK_DIR");
+        EXPECT_EQ(package::ReadFileBytes(victim), c.victim);
+        EXPECT_FALSE(fs::is_symlink(work / "playerscr.bin"));
+        EXPECT_EQ(package::ReadFileBytes(work / "playerscr.bin"), saver);
+    }
+}
+
 }  // namespace
 }  // namespace velmora::scene

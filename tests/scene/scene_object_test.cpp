@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "base/cp932.h"
 #include "package/object_data_writer.h"
 #include "package/work_words.h"
+#include "scene/continue_graphics.h"
 #include "scene_fixture.h"
 
 namespace velmora::scene {
@@ -272,6 +275,34 @@ TEST(ContinueGraphics, FolderSequencesSortByTheirDigits) {
     CSceneObject empty(scene.context);
     package::Bytes nothing = Text("C:\\seq\\*.gif");
     EXPECT_EQ(empty.LoadFromRecord(1, "seq", nothing, package::kSequenceKind, ""), 5);
+}
+
+// A folder pattern looks at no more directory entries than its cap: of a folder holding more
+// pictures than that, only as many as the cap are loaded, each a different one.
+TEST(ContinueGraphics, AFolderPatternStopsAtItsEntryCap) {
+    constexpr int kFiles = 25;
+    TempFolder folder;
+    for (int i = 0; i < kFiles; ++i)
+        folder.Write("Many/p" + std::to_string(i) + ".bmp", SolidBmp(1, 1, uint32_t(i + 1)));
+    base::WindowsPathOptions paths;
+    paths.drives['C'] = folder.path();
+    paths.useWineDrives = false;
+    struct Case {
+        int64_t cap;
+        int32_t loaded;
+    };
+    const Case cases[] = {{10, 10}, {kFiles - 1, kFiles - 1}, {kFiles, kFiles}, {40, kFiles}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cap);
+        CContinueGraphics sequence;
+        sequence.maxFolderEntries = c.cap;
+        ASSERT_EQ(sequence.LoadFolder("C:\\Many\\*.bmp", false, 0, 100, 32, paths), 0);
+        EXPECT_EQ(sequence.Count(), std::min<int64_t>(c.cap, kFiles));
+        std::set<uint32_t> colours;
+        for (int32_t i = 0; i < sequence.Count(); ++i)
+            colours.insert(sequence.Picture(i)->GetPixel(0, 0));
+        EXPECT_EQ(colours.size(), size_t(sequence.Count()));
+    }
 }
 
 TEST(SceneObject, TextAndClockRecords) {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "../package/table_test_support.h"
@@ -47,6 +52,19 @@ std::string Sha256(std::span<const uint8_t> bytes) {
         hex += pair;
     }
     return hex;
+}
+
+// The files a run left in the private folder, beside its temporary-file list (which stays).
+std::vector<fs::path> LeftInWorkFolder(const fs::path& folder, const std::string& prefix = "") {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "Quillondef.fil" && name.rfind(prefix, 0) == 0) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
 }
 
 WorkContent SampleWork() {
@@ -154,7 +172,8 @@ TEST_F(ToolTest, DumpListsTablesInFileOrderAndDecodesTheSections) {
     EXPECT_EQ(package_dump["tables"], dump["tables"]);
     EXPECT_TRUE(*ReadFileBytes(sav) == table);
     EXPECT_EQ(base::FileModifiedSeconds(sav), 1100000000);
-    EXPECT_TRUE(fs::is_empty(dir_ / "work"));  // the temporary copies are gone
+    // The temporary copies are gone.
+    EXPECT_EQ(LeftInWorkFolder(dir_ / "work"), std::vector<fs::path>{});
 
     Result text = Tool({"dump", sav.string()});
     EXPECT_EQ(text.status, 0);
@@ -366,6 +385,54 @@ TEST_F(ToolTest, AToolRunPurgesWhatAKilledRunLeft) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_FALSE(fs::exists(leftover));
     EXPECT_EQ(FileText(outside), "the user's");
+}
+
+// A real dump killed by SIGKILL while its copy of the table file exists: the signal leaves no
+// chance to remove it, so the next run of the tool must.
+TEST_F(ToolTest, TheCopyOfAKilledDumpGoesWithTheNextRun) {
+    WorkContent work = SampleWork();
+    for (int32_t id = 1; id < 2000; ++id) {
+        work.world->push_back({.id = id, .objectName = "pic", .program1 = "key(0,show)\r\n"});
+    }
+    const fs::path sav = Write("many.sav", EncodeTableFile(WorkTables(work)));
+    const fs::path folder = dir_ / "work";
+
+    // The dump writes far more than a pipe holds into one that is never read: it stops there,
+    // after its copy was made and before it could remove it.
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    std::string program = VELMORA_TOOL_PATH;
+    std::string command = "dump";
+    std::string file = sav.string();
+    char* argv[] = {program.data(), command.data(), file.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (LeftInWorkFolder(folder, "tool-").empty() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Long enough for the copy to be complete and the dump to fill the pipe.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(out[0]);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the dump ended by itself";
+    const std::vector<fs::path> left = LeftInWorkFolder(folder, "tool-");
+    ASSERT_EQ(left.size(), 1u) << "the killed dump left no copy behind";
+
+    const fs::path small = Write("w.sav", EncodeTableFile(WorkTables(SampleWork())));
+    Result r = Tool({"check", small.string()});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(fs::exists(left.front()));
+    EXPECT_TRUE(LeftInWorkFolder(folder, "tool-").empty()) << "the check's own copy stayed";
+    EXPECT_TRUE(fs::exists(sav));
 }
 
 }  // namespace
