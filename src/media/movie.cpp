@@ -46,27 +46,15 @@ std::int32_t CMovie::OpenBytes(const std::uint8_t* bytes, std::size_t size) {
 std::int32_t CMovie::OpenStream(std::shared_ptr<MediaBytes> bytes) {
     if (devices_.displayCount == 0)
         return movie_result::kNoDisplay;
-    // The budget bounds the picture before FFmpeg allocates one: the frame surface (4 bytes a
-    // pixel) and at least the decoder's current and next picture (1.5 bytes a pixel each).
-    constexpr std::int64_t kLeastBytesPerPixel = 7;
-    std::int64_t maxPixels = 0;
-    if (budget_ != nullptr && budget_->Limit() != base::MemoryBudget::kUnlimited) {
-        const std::uint64_t left =
-            budget_->Limit() > budget_->Used() ? budget_->Limit() - budget_->Used() : 0;
-        maxPixels = std::max<std::int64_t>(
-            1, static_cast<std::int64_t>(std::min<std::uint64_t>(left, INT64_MAX)) /
-                   kLeastBytesPerPixel);
-    }
-    auto opened = VideoDecoder::Open(bytes, maxPixels);
+    auto opened = VideoDecoder::Open(bytes, budget_);
     if (!opened) {
         CloseMovie();
         return movie_result::kCannotOpen;
     }
     stream = std::move(opened).value();
-    // The pictures this movie holds, sized from what was decoded.
+    // The frame surface; the decoder counts its own pictures.
     reservation_ = base::BudgetReservation(
-        budget_, std::uint64_t(stream->Width()) * std::uint64_t(stream->Height()) * 4 +
-                     stream->BufferBytes());
+        budget_, std::uint64_t(stream->Width()) * std::uint64_t(stream->Height()) * 4);
     if (!reservation_.Held() ||
         frameSurface.CreateBlank(stream->Width(), stream->Height(), 32) != 0) {
         CloseMovie();

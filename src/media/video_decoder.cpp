@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "media/decoder_frame_pool.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -29,14 +31,32 @@ struct TimedFrame {
 constexpr std::int64_t kThreadedPixels = 640 * 360;
 // Pictures above this decode without frame threads (about 4K).
 constexpr std::int64_t kFrameThreadPixels = 4096 * 2160;
+// The least a picture costs a movie: its frame surface (4 bytes a pixel) and the decoder's
+// current and next picture (1.5 bytes a pixel each). A stream whose pictures could not be held
+// even so is refused before FFmpeg allocates anything of their size.
+constexpr std::int64_t kLeastBytesPerPixel = 7;
+
+// The rows a picture is converted through when it cannot be converted into the surface itself.
+int ConversionStride(int width) {
+    return (width * 4 + 63) / 64 * 64;
+}
+std::size_t ConversionBytes(int width, int height) {
+    return static_cast<std::size_t>(ConversionStride(width)) *
+               static_cast<std::size_t>(height + 1) +
+           64;
+}
 
 }  // namespace
 
 struct VideoDecoder::State {
     std::unique_ptr<Demuxer> demuxer;
+    base::MemoryBudget* budget = nullptr;
+    // Outlives the codec, whose pictures it holds (members go after the destructor's body).
+    std::unique_ptr<DecoderFramePool> pictures;
     AVCodecContext* codec = nullptr;
     SwsContext* scaler = nullptr;
     std::vector<std::uint8_t> converted;
+    base::BudgetReservation conversion;  // the bytes of `converted`
     AVPacket* packet = nullptr;
     std::deque<AVPacket*> ahead;  // read but not yet sent to the decoder
     int streamIndex = -1;
@@ -267,6 +287,14 @@ struct VideoDecoder::State {
         }
     }
 
+    bool ReserveConversion(int width, int height) {
+        const std::size_t bytes = ConversionBytes(width, height);
+        if (conversion.Held() && conversion.Bytes() >= bytes)
+            return true;
+        conversion = base::BudgetReservation(budget, bytes);
+        return conversion.Held();
+    }
+
     bool Convert(const AVFrame& frame, render::CSurface& surface, int width, int height) {
         // The JPEG formats are the plain ones with the full range of levels.
         auto pixelFormat = static_cast<AVPixelFormat>(frame.format);
@@ -307,9 +335,14 @@ struct VideoDecoder::State {
         if (pixels == nullptr)
             return false;
         const bool direct = width % 32 == 0 && surface.Pitch() == width * 4;
-        const int stride = direct ? surface.Pitch() : (width * 4 + 63) / 64 * 64;
-        if (!direct)
-            converted.resize(static_cast<std::size_t>(stride) * (height + 1) + 64);
+        const int stride = direct ? surface.Pitch() : ConversionStride(width);
+        if (!direct) {
+            if (!ReserveConversion(width, height)) {
+                surface.UnlockPixels();
+                return false;
+            }
+            converted.resize(ConversionBytes(width, height));
+        }
         std::uint8_t* planes[4] = {
             direct ? reinterpret_cast<std::uint8_t*>(pixels) : converted.data(), nullptr, nullptr,
             nullptr};
@@ -363,9 +396,18 @@ std::int64_t VideoDecoder::OriginUs() const {
 }
 
 base::Expected<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(std::shared_ptr<MediaBytes> bytes,
-                                                                 std::int64_t maxPixels) {
+                                                                 base::MemoryBudget* budget) {
     std::unique_ptr<VideoDecoder> decoder(new VideoDecoder);
     State& s = *decoder->state_;
+    s.budget = budget;
+    std::int64_t maxPixels = 0;
+    if (budget != nullptr && budget->Limit() != base::MemoryBudget::kUnlimited) {
+        const std::uint64_t left =
+            budget->Limit() > budget->Used() ? budget->Limit() - budget->Used() : 0;
+        maxPixels = std::max<std::int64_t>(
+            1, static_cast<std::int64_t>(std::min<std::uint64_t>(left, INT64_MAX)) /
+                   kLeastBytesPerPixel);
+    }
     auto demuxer = Demuxer::Open(std::move(bytes));
     if (!demuxer)
         return base::Unexpected{std::move(demuxer).error()};
@@ -383,6 +425,10 @@ base::Expected<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(std::shared_ptr
     }
     if (maxPixels > 0)
         s.codec->max_pixels = maxPixels;  // FFmpeg refuses larger pictures before allocating them
+    if (budget != nullptr) {
+        s.pictures = std::make_unique<DecoderFramePool>(*budget);
+        s.pictures->Serve(*s.codec);
+    }
     // Each frame thread holds a picture of its own: large pictures decode on slices only.
     const std::int64_t declaredPixels =
         std::int64_t{stream->codecpar->width} * std::max(stream->codecpar->height, 0);
@@ -442,12 +488,17 @@ base::Expected<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(std::shared_ptr
         }
     }
     decoder->lengthMs_ = lengthMs;
-    // The current and the next picture, one a frame thread, one the decoder keeps as reference.
+    // What playing needs is reserved now, so that a movie which opens can play: the current and
+    // the next picture, one a frame thread, one the decoder keeps as reference (more, such as a
+    // long list of references, is reserved as it is made), and the rows of the conversion.
     const int held =
         3 + ((s.codec->active_thread_type & FF_THREAD_FRAME) != 0 ? s.codec->thread_count : 0);
-    const int pictureBytes = av_image_get_buffer_size(
-        static_cast<AVPixelFormat>(s.current.frame->format), decoder->width_, decoder->height_, 1);
-    decoder->bufferBytes_ = std::uint64_t(std::max(pictureBytes, 0)) * held;
+    if (s.pictures && !s.pictures->ReserveAhead(held - s.pictures->PicturesMade())) {
+        return base::Unexpected{std::string("its pictures pass the memory budget")};
+    }
+    if (decoder->width_ % 32 != 0 && !s.ReserveConversion(decoder->width_, decoder->height_)) {
+        return base::Unexpected{std::string("its pictures pass the memory budget")};
+    }
     return decoder;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/expected.h"
+#include "base/memory_budget.h"
 #include "media/media_bytes.h"
 #include "render/surface.h"
 
@@ -15,10 +16,12 @@ namespace velmora::media {
 // (AVI with reordered frames starts at the reordering delay).
 class VideoDecoder {
   public:
-    // The decoder, or why there is no decodable video or no first frame, or why its pictures
-    // have more than `maxPixels` pixels (when positive).
+    // The decoder, or why there is no decodable video or no first frame, or why what it needs to
+    // play passes `budget`. Every picture the decoder makes, and the rows a picture is converted
+    // through, count against `budget` (none: unbounded) for as long as they live; a picture the
+    // budget cannot hold later is not decoded, and the last one shown stays.
     static base::Expected<std::unique_ptr<VideoDecoder>> Open(std::shared_ptr<MediaBytes> bytes,
-                                                              std::int64_t maxPixels = 0);
+                                                              base::MemoryBudget* budget = nullptr);
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
@@ -30,8 +33,6 @@ class VideoDecoder {
     // Stream time of position 0, in microseconds (for the sound to start in step).
     std::int64_t OriginUs() const;
     std::int64_t DecodedFrames() const { return decodedFrames_; }
-    // Bytes of the decoded pictures the decoder may hold at once.
-    std::uint64_t BufferBytes() const { return bufferBytes_; }
 
     // Puts the frame displayed at `ms` into `surface` (made Width() x Height() when it is not).
     // False when no frame can be had; the surface then keeps its previous picture.
@@ -45,7 +46,6 @@ class VideoDecoder {
     std::int32_t height_ = 0;
     std::int64_t lengthMs_ = 0;
     std::int64_t decodedFrames_ = 0;
-    std::uint64_t bufferBytes_ = 0;
 };
 
 }  // namespace velmora::media

@@ -190,6 +190,79 @@ TEST(Movie, ItsPicturesCountAgainstTheBudget) {
     }
 }
 
+// A stream may keep many pictures as references (16 here, the most H.264 allows): every one of
+// them counts against the budget while the decoder keeps it, and a budget that cannot hold them
+// stops the decoding instead of letting FFmpeg allocate them.
+TEST(Movie, EveryPictureTheDecoderKeepsCountsAgainstTheBudget) {
+    constexpr int kWidth = 64, kHeight = 48, kFrames = 50, kReferences = 16;
+    const auto path = testing::ScratchFolder() / "references.avi";
+    ASSERT_TRUE(testing::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=s=64x48:r=25:d=2", "-c:v",
+                                    "libx264", "-refs", std::to_string(kReferences), "-bf", "0",
+                                    "-g", "250", "-pix_fmt", "yuv420p", path.string()}));
+    constexpr std::uint64_t kSurface = kWidth * kHeight * 4;
+    constexpr std::uint64_t kPicture = kWidth * kHeight * 3 / 2;  // 4:2:0, before any padding
+    testing::WavListener listener;
+    // Shows every frame in turn; the most the budget held meanwhile.
+    const auto playThrough = [](CMovie& movie, const base::MemoryBudget& budget) {
+        std::uint64_t most = budget.Used();
+        for (int frame = 0; frame < kFrames; ++frame) {
+            movie.Seek(frame * 40);
+            most = std::max(most, budget.Used());
+        }
+        return most;
+    };
+
+    // The references and the picture decoded after them are all held at once.
+    base::MemoryBudget unbounded(base::MemoryBudget::kUnlimited);
+    {
+        CMovie movie(listener.services);
+        movie.SetMemoryBudget(&unbounded);
+        ASSERT_EQ(movie.OpenFile(path), movie_result::kOpened);
+        EXPECT_GE(playThrough(movie, unbounded), kSurface + (kReferences + 1) * kPicture);
+    }
+    EXPECT_EQ(unbounded.Used(), 0u);
+
+    // Room to open and play with a few pictures, not for the references: the movie opens, the
+    // pictures the budget cannot hold are not decoded, and the budget is never passed.
+    base::MemoryBudget budget(kSurface + 6 * 2 * kPicture);
+    {
+        CMovie movie(listener.services);
+        movie.SetMemoryBudget(&budget);
+        ASSERT_EQ(movie.OpenFile(path), movie_result::kOpened);
+        EXPECT_LE(playThrough(movie, budget), budget.Limit());
+        EXPECT_LT(movie.DecodedFrames(), kFrames);
+    }
+    EXPECT_EQ(budget.Used(), 0u);
+}
+
+// A picture whose rows cannot be converted into the surface in place (a width that is no
+// multiple of 32) is converted through rows of its own, 4 bytes a pixel more: a budget that holds
+// the surface and the pictures but not those rows refuses that movie, not one of a width that
+// needs none.
+TEST(Movie, TheRowsAPictureIsConvertedThroughCountAgainstTheBudget) {
+    // Below the size from which decoding takes threads, so three pictures is all it holds.
+    constexpr int kHeight = 320;
+    testing::WavListener listener;
+    struct Case {
+        int width;
+        std::int32_t code;
+    };
+    const Case cases[] = {{448, movie_result::kOpened}, {458, movie_result::kCannotOpen}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const auto path = Clip(testing::ClipFormats()[0], c.width, kHeight, 1, false);
+        ASSERT_FALSE(path.empty());
+        const std::uint64_t pixels = std::uint64_t(c.width) * kHeight;
+        // The surface (4 bytes a pixel) and three 4:2:0 pictures with room for their padding,
+        // but less than the 4 bytes a pixel of the conversion's rows on top.
+        base::MemoryBudget budget(pixels * 4 + 3 * pixels * 2 + pixels);
+        CMovie movie(listener.services);
+        movie.SetMemoryBudget(&budget);
+        EXPECT_EQ(movie.OpenFile(path), c.code);
+        EXPECT_LE(budget.Used(), budget.Limit());
+    }
+}
+
 TEST(Movie, ExtensionIndexFollowsTheMovieList) {
     const std::pair<const char*, int> cases[] = {{"a.avi", 1},  {"b.ASF", 2}, {"c.mpg", 3},
                                                  {"d.Mpeg", 4}, {"e.mov", 5}, {"f.qt", 6},
