@@ -13,11 +13,12 @@ namespace velmora::base {
 std::optional<std::string> CopyRegularFileInto(const std::filesystem::path& source,
                                                std::FILE* target,
                                                const std::filesystem::path& targetName) {
-    std::string error;
-    const int in = OpenRegularFile(source, error);
-    if (in < 0) {
-        return error;
+    const auto opened = OpenRegularFile(source);
+    if (!opened) {
+        return opened.error();
     }
+    const int in = *opened;
+    std::string error;
     std::vector<char> buffer(std::size_t{1} << 18);
     for (;;) {
         const ssize_t n = ::read(in, buffer.data(), buffer.size());

@@ -29,29 +29,26 @@ std::string SizeProblem(const std::filesystem::path& path, std::uint64_t maxByte
 
 }  // namespace
 
-int OpenRegularFile(const std::filesystem::path& path, std::string& error, std::uint64_t maxBytes) {
+Expected<int> OpenRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
     // Non-blocking only for the open: a FIFO opened for reading would otherwise wait for a
     // writer before the check below could refuse it.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        error = DescribeFileError(errno, path);
-        return -1;
+        return Unexpected{DescribeFileError(errno, path)};
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        error = DescribeFileError(errno, path);
+        std::string reason = DescribeFileError(errno, path);
         ::close(fd);
-        return -1;
+        return Unexpected{std::move(reason)};
     }
     if (!S_ISREG(info.st_mode)) {
-        error = KindProblem(path, info.st_mode);
         ::close(fd);
-        return -1;
+        return Unexpected{KindProblem(path, info.st_mode)};
     }
     if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
-        error = SizeProblem(path, maxBytes);
         ::close(fd);
-        return -1;
+        return Unexpected{SizeProblem(path, maxBytes)};
     }
     int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) {
@@ -62,22 +59,21 @@ int OpenRegularFile(const std::filesystem::path& path, std::string& error, std::
 
 std::optional<std::string> RegularFileProblem(const std::filesystem::path& path,
                                               std::uint64_t maxBytes) {
-    std::string error;
-    int fd = OpenRegularFile(path, error, maxBytes);
-    if (fd < 0) {
-        return error;
+    auto fd = OpenRegularFile(path, maxBytes);
+    if (!fd) {
+        return std::move(fd).error();
     }
-    ::close(fd);
+    ::close(*fd);
     return std::nullopt;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadRegularFile(const std::filesystem::path& path,
-                                                         std::string& error,
-                                                         std::uint64_t maxBytes) {
-    int fd = OpenRegularFile(path, error, maxBytes);
-    if (fd < 0) {
-        return std::nullopt;
+Expected<std::vector<std::uint8_t>> ReadRegularFile(const std::filesystem::path& path,
+                                                    std::uint64_t maxBytes) {
+    auto opened = OpenRegularFile(path, maxBytes);
+    if (!opened) {
+        return Unexpected{std::move(opened).error()};
     }
+    const int fd = *opened;
     struct stat info {};
     ::fstat(fd, &info);
     std::vector<std::uint8_t> bytes;
@@ -85,8 +81,7 @@ std::optional<std::vector<std::uint8_t>> ReadRegularFile(const std::filesystem::
         bytes.resize(static_cast<std::size_t>(info.st_size));
     } catch (const std::bad_alloc&) {
         ::close(fd);
-        error = path.string() + ": not enough memory to read it";
-        return std::nullopt;
+        return Unexpected{path.string() + ": not enough memory to read it"};
     }
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -95,9 +90,9 @@ std::optional<std::vector<std::uint8_t>> ReadRegularFile(const std::filesystem::
             continue;
         }
         if (n < 0) {
-            error = DescribeFileError(errno, path);
+            std::string reason = DescribeFileError(errno, path);
             ::close(fd);
-            return std::nullopt;
+            return Unexpected{std::move(reason)};
         }
         if (n == 0) {
             break;  // shrank meanwhile: what is there

@@ -16,10 +16,10 @@ extern "C" {
 namespace velmora::media {
 
 std::shared_ptr<MediaBytes> MediaBytes::FromFile(const std::filesystem::path& path) {
-    std::string error;
-    const int fd = base::OpenRegularFile(path, error);
-    if (fd < 0)
+    const auto opened = base::OpenRegularFile(path);
+    if (!opened)
         return nullptr;
+    const int fd = *opened;
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         ::close(fd);

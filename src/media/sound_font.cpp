@@ -36,10 +36,11 @@ std::vector<std::filesystem::path> SearchFolders() {
 }  // namespace
 
 std::optional<std::string> SoundFontProblem(const std::filesystem::path& path) {
+    const auto opened = base::OpenRegularFile(path, kMaxSoundFontBytes);
+    if (!opened)
+        return opened.error();
+    const int fd = *opened;
     std::string error;
-    const int fd = base::OpenRegularFile(path, error, kMaxSoundFontBytes);
-    if (fd < 0)
-        return error;
     char head[12] = {};
     std::size_t done = 0;
     while (done < sizeof head) {

@@ -28,11 +28,10 @@ bool RandomAccessFile::Open(const std::filesystem::path& path, Mode mode) {
     switch (mode) {
         case Mode::Read: {
             // Only a regular file: a device or FIFO named as a Work would read or wait for ever.
-            std::string error;
-            int fd = base::OpenRegularFile(path, error);
-            file_ = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
-            if (file_ == nullptr && fd >= 0) {
-                ::close(fd);
+            const auto fd = base::OpenRegularFile(path);
+            file_ = fd ? ::fdopen(*fd, "rb") : nullptr;
+            if (file_ == nullptr && fd) {
+                ::close(*fd);
             }
             // Unbuffered: reads are of whole chunks or a few bytes far apart, and a buffer would
             // only add a copy and a look-up of the file.

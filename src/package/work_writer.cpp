@@ -226,8 +226,11 @@ bool WriteFileBytes(const std::filesystem::path& path, std::span<const uint8_t> 
 }
 
 std::optional<Bytes> ReadFileBytes(const std::filesystem::path& path) {
-    std::string error;
-    return base::ReadRegularFile(path, error);
+    auto bytes = base::ReadRegularFile(path);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return std::move(bytes).value();
 }
 
 }  // namespace velmora::package

@@ -274,8 +274,7 @@ std::int32_t CDIBitmap::CreateBlank(std::int32_t width, std::int32_t height,
 
 std::int32_t CDIBitmap::LoadImageFile(const std::string& path) {
     FreeDIB();
-    std::string error;
-    auto bytes = base::ReadRegularFile(path, error);
+    auto bytes = base::ReadRegularFile(path);
     if (!bytes) {
         return result = dib_result::kNoFile;
     }

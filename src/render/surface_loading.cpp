@@ -17,12 +17,11 @@ namespace velmora::render {
 namespace {
 
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::string error;
-    auto read = base::ReadRegularFile(path, error);
+    auto read = base::ReadRegularFile(path);
     if (!read) {
         return false;
     }
-    bytes = std::move(*read);
+    bytes = std::move(read).value();
     return true;
 }
 

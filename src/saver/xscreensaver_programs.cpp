@@ -138,10 +138,9 @@ base::Expected<ProgramsEntry> InstallProgramsEntry(const std::filesystem::path& 
     if (stat(target.c_str(), &info) == 0) {
         // A pipe or a device in its place would block or never end: only a regular file of a
         // size a settings file can have is read.
-        std::string error;
-        const auto bytes = base::ReadRegularFile(target, error, kMaxSettingsFileBytes);
+        const auto bytes = base::ReadRegularFile(target, kMaxSettingsFileBytes);
         if (!bytes) {
-            return base::Unexpected{"cannot read " + error};
+            return base::Unexpected{"cannot read " + bytes.error()};
         }
         text.assign(bytes->begin(), bytes->end());
         mode = info.st_mode & 07777;

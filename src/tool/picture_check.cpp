@@ -57,10 +57,9 @@ std::string NamedRefusal(std::span<const std::uint8_t> data,
     if (surface.LoadPictureFile(found->string(), 32) == 0) {
         return {};
     }
-    std::string error;
-    auto bytes = base::ReadRegularFile(*found, error);
+    auto bytes = base::ReadRegularFile(*found);
     if (!bytes) {
-        return "the file it names cannot be read: " + error;
+        return "the file it names cannot be read: " + bytes.error();
     }
     return DecoderReason(*bytes, budget);
 }

@@ -80,19 +80,17 @@ TEST_F(SafeFilesTest, OnlyRegularFilesWithinTheCapAreRead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.string());
         // Every case must answer at once; a FIFO that blocked would hang the test here.
-        auto answer = std::async(std::launch::async, [&] {
-            std::string error;
-            auto bytes = ReadRegularFile(c.path, error, c.cap);
-            return std::make_pair(bytes, error);
-        });
+        auto answer =
+            std::async(std::launch::async, [&] { return ReadRegularFile(c.path, c.cap); });
         ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-        auto [bytes, error] = answer.get();
+        const auto bytes = answer.get();
         EXPECT_EQ(RegularFileProblem(c.path, c.cap).has_value(), c.problem != nullptr);
         if (c.problem == nullptr) {
-            ASSERT_TRUE(bytes.has_value()) << error;
+            ASSERT_TRUE(bytes.has_value()) << bytes.error();
             EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "BM123");
         } else {
-            EXPECT_FALSE(bytes.has_value());
+            ASSERT_FALSE(bytes.has_value());
+            const std::string& error = bytes.error();
             EXPECT_NE(error.find(c.problem), std::string::npos) << error;
             EXPECT_NE(error.find(c.path.string()), std::string::npos) << error;
         }
