@@ -192,15 +192,15 @@ TEST(Movie, ItsPicturesCountAgainstTheBudget) {
 
 // A stream may keep many pictures as references (16 here, the most H.264 allows): every one of
 // them counts against the budget while the decoder keeps it, and a budget that cannot hold them
-// stops the decoding instead of letting FFmpeg allocate them.
+// stops the decoding instead of letting FFmpeg allocate them. Large pictures decode on several
+// threads, which take their pictures from the budget at the same time.
 TEST(Movie, EveryPictureTheDecoderKeepsCountsAgainstTheBudget) {
-    constexpr int kWidth = 64, kHeight = 48, kFrames = 50, kReferences = 16;
-    const auto path = testing::ScratchFolder() / "references.avi";
-    ASSERT_TRUE(testing::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=s=64x48:r=25:d=2", "-c:v",
-                                    "libx264", "-refs", std::to_string(kReferences), "-bf", "0",
-                                    "-g", "250", "-pix_fmt", "yuv420p", path.string()}));
-    constexpr std::uint64_t kSurface = kWidth * kHeight * 4;
-    constexpr std::uint64_t kPicture = kWidth * kHeight * 3 / 2;  // 4:2:0, before any padding
+    constexpr int kFrames = 50, kReferences = 16;
+    struct Case {
+        int width;
+        int height;
+    };
+    const Case cases[] = {{64, 48}, {640, 368}};
     testing::WavListener listener;
     // Shows every frame in turn; the most the budget held meanwhile.
     const auto playThrough = [](CMovie& movie, const base::MemoryBudget& budget) {
@@ -211,28 +211,41 @@ TEST(Movie, EveryPictureTheDecoderKeepsCountsAgainstTheBudget) {
         }
         return most;
     };
+    for (const Case& c : cases) {
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(size);
+        const auto path = testing::ScratchFolder() / ("references" + size + ".avi");
+        ASSERT_TRUE(
+            testing::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=s=" + size + ":r=25:d=2", "-c:v",
+                                "libx264", "-refs", std::to_string(kReferences), "-bf", "0", "-g",
+                                "250", "-pix_fmt", "yuv420p", path.string()}));
+        const std::uint64_t pixels = std::uint64_t(c.width) * std::uint64_t(c.height);
+        const std::uint64_t surface = pixels * 4;
+        const std::uint64_t picture = pixels * 3 / 2;  // 4:2:0, before any padding
 
-    // The references and the picture decoded after them are all held at once.
-    base::MemoryBudget unbounded(base::MemoryBudget::kUnlimited);
-    {
-        CMovie movie(listener.services);
-        movie.SetMemoryBudget(&unbounded);
-        ASSERT_EQ(movie.OpenFile(path), movie_result::kOpened);
-        EXPECT_GE(playThrough(movie, unbounded), kSurface + (kReferences + 1) * kPicture);
-    }
-    EXPECT_EQ(unbounded.Used(), 0u);
+        // The references and the picture decoded after them are all held at once.
+        base::MemoryBudget unbounded(base::MemoryBudget::kUnlimited);
+        {
+            CMovie movie(listener.services);
+            movie.SetMemoryBudget(&unbounded);
+            ASSERT_EQ(movie.OpenFile(path), movie_result::kOpened);
+            EXPECT_GE(playThrough(movie, unbounded), surface + (kReferences + 1) * picture);
+        }
+        EXPECT_EQ(unbounded.Used(), 0u);
 
-    // Room to open and play with a few pictures, not for the references: the movie opens, the
-    // pictures the budget cannot hold are not decoded, and the budget is never passed.
-    base::MemoryBudget budget(kSurface + 6 * 2 * kPicture);
-    {
-        CMovie movie(listener.services);
-        movie.SetMemoryBudget(&budget);
-        ASSERT_EQ(movie.OpenFile(path), movie_result::kOpened);
-        EXPECT_LE(playThrough(movie, budget), budget.Limit());
-        EXPECT_LT(movie.DecodedFrames(), kFrames);
+        // Room to open and play with a few pictures (twice their size, for the padding), not for
+        // the references: the movie opens, the pictures the budget cannot hold are not decoded,
+        // and the budget is never passed.
+        base::MemoryBudget budget(surface + 6 * 2 * picture);
+        {
+            CMovie movie(listener.services);
+            movie.SetMemoryBudget(&budget);
+            ASSERT_EQ(movie.OpenFile(path), movie_result::kOpened);
+            EXPECT_LE(playThrough(movie, budget), budget.Limit());
+            EXPECT_LT(movie.DecodedFrames(), kFrames);
+        }
+        EXPECT_EQ(budget.Used(), 0u);
     }
-    EXPECT_EQ(budget.Used(), 0u);
 }
 
 // A picture whose rows cannot be converted into the surface in place (a width that is no
