@@ -139,7 +139,7 @@ VideoDecoder::VideoDecoder() = default;
 VideoDecoder::~VideoDecoder() = default;
 
 base::Expected<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(std::shared_ptr<MediaBytes>,
-                                                                 std::int64_t) {
+                                                                 base::MemoryBudget*) {
     platform::web::NoteRefusedMedium("movie");
     return base::Unexpected{std::string("movies are not decoded by the web build")};
 }
