@@ -30,6 +30,7 @@ bool MemoryBudget::Reserve(std::uint64_t bytes) {
     std::uint64_t used = used_.load(std::memory_order_relaxed);
     do {
         if (bytes > limit_ || used > limit_ - bytes) {
+            refusals_.fetch_add(1, std::memory_order_relaxed);
             return false;
         }
     } while (!used_.compare_exchange_weak(used, used + bytes, std::memory_order_relaxed));

@@ -30,11 +30,15 @@ class MemoryBudget {
     // took on its way, even when it gave everything back by the end.
     std::uint64_t Peak() const { return peak_.load(std::memory_order_relaxed); }
     std::uint64_t Limit() const { return limit_; }
+    // How many reservations were refused: content left out for want of room, which says nothing
+    // against the file that holds it.
+    std::uint64_t Refusals() const { return refusals_.load(std::memory_order_relaxed); }
 
   private:
     std::uint64_t limit_;
     std::atomic<std::uint64_t> used_{0};
     std::atomic<std::uint64_t> peak_{0};
+    std::atomic<std::uint64_t> refusals_{0};
 };
 
 // Bytes held from a budget for as long as the reservation lives. An empty reservation (no budget

@@ -291,7 +291,11 @@ LoadOutcome LoadWork(const fs::path& path, TimelineState& timeline, Scene& scene
     scene.context.paths.besideFolder = fs::absolute(path, absoluteError).parent_path();
     try {
         LoadOutcome loaded = LoadTables(path, tableFile, timeline, scene, settings);
-        if (cacheHold && loaded.Loaded()) {
+        // Objects the budget refused lost their records in the cache as broken ones do, but
+        // they are not broken: such a cache is not kept, and the next open extracts afresh.
+        const bool contentRefused =
+            scene.context.budget != nullptr && scene.context.budget->Refusals() > 0;
+        if (cacheHold && loaded.Loaded() && !contentRefused) {
             cacheHold->KeepCurrent();
         }
         return loaded;

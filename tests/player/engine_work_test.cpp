@@ -162,6 +162,44 @@ TEST(EngineWork, UnusableRecordsAreDeletedFromTheCacheAndPassesRestart) {
     EXPECT_EQ(again.Engine().Scene().tracks.size(), 1u);
 }
 
+// An object the memory budget refuses is left out as a broken one is, but nothing is wrong with
+// it: the cache that lost its record is not kept, so an open with room for it shows it again.
+TEST(EngineWork, AnObjectTheBudgetRefusedComesBackWithRoomForIt) {
+    PrivateRun run;
+    TempFolder folder;
+    std::filesystem::path spv = folder / "large.spv";
+    package::WorkContent work = RedPictureWork();
+    work.objects = {{ColourBackground(0, 0), Picture(1, "red", 150, 100, kRed)}};
+    WriteWork(spv, work);
+    ASSERT_TRUE(base::SetFileModifiedSeconds(spv, 1000000000));
+    auto hasRed = [](const loader::Scene& scene) {
+        for (const auto& item : scene.items) {
+            if (item->Name() == "red")
+                return true;
+        }
+        return false;
+    };
+
+    // 150 x 100 pixels of four bytes (60,000) do not fit in 20,000 bytes.
+    HeadlessPlayer tight(ModesFor(160, 120), run.Media());
+    tight.Engine().loadSettings.memoryBudgetBytes = 20000;
+    ASSERT_TRUE(tight.Open(spv.string()).opened);
+    EXPECT_FALSE(hasRed(tight.Engine().Scene()));
+    EXPECT_GT(tight.Engine().Scene().context.budget->Refusals(), 0u);
+    const std::filesystem::path cache = tight.Engine().Scene().work.tableFile;
+    tight.Engine().CloseMedia();
+    EXPECT_FALSE(package::IsCacheCurrent(spv, cache));
+
+    HeadlessPlayer roomy(ModesFor(160, 120), run.Media());
+    ASSERT_TRUE(roomy.Open(spv.string()).opened);
+    EXPECT_TRUE(roomy.Engine().Scene().work.extracted);
+    EXPECT_TRUE(hasRed(roomy.Engine().Scene()));
+    int result = 0;
+    const render::CSurface* frame = roomy.StepTo(1, result);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetPixel(80, 60), kRed);
+}
+
 TEST(EngineWork, AUsersSavStaysByteIdenticalWhileItsLoadDeletesRecords) {
     PrivateRun run;
     TempFolder folder;
