@@ -91,6 +91,19 @@ inline Frame PixelsOf(const render::CSurface& picture) {
     return pixels;
 }
 
+// Frames 1 ... `last` of an opened player, each painted as playback shows it; an empty frame
+// where a step shows nothing.
+inline std::vector<Frame> StepThrough(player::HeadlessPlayer& player, int32_t last) {
+    std::vector<Frame> frames;
+    for (int32_t f = 1; f <= last; ++f) {
+        int result = 0;
+        const render::CSurface* picture = player.StepTo(f, result);
+        EXPECT_NE(picture, nullptr) << f << " result " << result;
+        frames.push_back(picture ? PixelsOf(*picture) : Frame{});
+    }
+    return frames;
+}
+
 inline player::HeadlessPlayer::Options ModesFor(int32_t w, int32_t h) {
     player::HeadlessPlayer::Options options;
     options.modes = {{w, h, 32}, {640, 480, 16}};

@@ -36,14 +36,7 @@ class SkippedFrames : public ::testing::Test {
         if (withView) {
             EXPECT_TRUE(player.SetView(200, 150, 1.0).Ready());
         }
-        std::vector<Frame> frames;
-        for (int32_t f = 1; f <= kFrames; ++f) {
-            int result = 0;
-            const render::CSurface* picture = player.StepTo(f, result);
-            EXPECT_NE(picture, nullptr) << f << " result " << result;
-            frames.push_back(picture ? PixelsOf(*picture) : Frame{});
-        }
-        return frames;
+        return StepThrough(player, kFrames);
     }
 
     Frame Jumped(int32_t frame, bool withView) {

@@ -58,14 +58,7 @@ std::vector<Frame> PlayAlone(const PrivateRun& run, const std::filesystem::path&
                              uint32_t seed) {
     HeadlessPlayer player(Seeded(seed), run.Media());
     EXPECT_TRUE(player.Open(work.string()).opened);
-    std::vector<Frame> frames;
-    for (int32_t f = 1; f <= kFrames; ++f) {
-        int result = 0;
-        const render::CSurface* picture = player.StepTo(f, result);
-        EXPECT_NE(picture, nullptr) << f << " result " << result;
-        frames.push_back(picture ? PixelsOf(*picture) : Frame{});
-    }
-    return frames;
+    return StepThrough(player, kFrames);
 }
 
 TEST(TwoEngines, PlayingSideBySideChangesNeitherOnesFrames) {
