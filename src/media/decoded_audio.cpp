@@ -24,6 +24,8 @@ constexpr std::size_t kConvertFrames = 4096;
 // grows with the ratio of the rates: a stream claiming a rate of millions of samples a second
 // asks it for gigabytes, and its frames are not sound.
 constexpr int kHighestSampleRate = 768000;
+// A picture of a video stream as the probing decoder holds it (YUV 4:2:0).
+constexpr std::int64_t kDecodedPictureBytes = 2;
 
 }  // namespace
 
@@ -113,7 +115,10 @@ base::Expected<std::shared_ptr<DecodedAudio>> DecodedAudio::Open(std::shared_ptr
                                                                  base::MemoryBudget* budget) {
     auto decoder = std::make_unique<Decoder>();
     const std::int64_t fileSize = bytes->Size();
-    auto demuxer = Demuxer::Open(std::move(bytes));
+    // A sound file may hold a video stream too, which probing would decode: its pictures are
+    // held to what the budget could still take, as a movie's are.
+    auto demuxer =
+        Demuxer::Open(std::move(bytes), PixelsWithinBudget(budget, kDecodedPictureBytes));
     if (!demuxer)
         return base::Unexpected{std::move(demuxer).error()};
     decoder->demuxer = std::move(demuxer).value();

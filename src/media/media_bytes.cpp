@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -108,7 +110,17 @@ std::int64_t Demuxer::SeekTo(void* opaque, std::int64_t offset, int whence) {
     return offset;
 }
 
-base::Expected<std::unique_ptr<Demuxer>> Demuxer::Open(std::shared_ptr<MediaBytes> bytes) {
+std::int64_t PixelsWithinBudget(const base::MemoryBudget* budget, std::int64_t bytesPerPixel) {
+    if (budget == nullptr || budget->Limit() == base::MemoryBudget::kUnlimited)
+        return 0;
+    const std::uint64_t left =
+        budget->Limit() > budget->Used() ? budget->Limit() - budget->Used() : 0;
+    return std::max<std::int64_t>(
+        1, static_cast<std::int64_t>(std::min<std::uint64_t>(left, INT64_MAX)) / bytesPerPixel);
+}
+
+base::Expected<std::unique_ptr<Demuxer>> Demuxer::Open(std::shared_ptr<MediaBytes> bytes,
+                                                       std::int64_t maxPixels) {
     // Damaged files are reported through result codes; FFmpeg's own warnings would only be noise.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
@@ -137,7 +149,19 @@ base::Expected<std::unique_ptr<Demuxer>> Demuxer::Open(std::shared_ptr<MediaByte
         return base::Unexpected{AvErrorText(code)};
     }
     demuxer->context_ = context;
-    code = avformat_find_stream_info(context, nullptr);
+    // Probing decodes a few pictures at the size the stream declares, with buffers of FFmpeg's
+    // own: a picture the Work's budget cannot hold would be allocated there before the movie's
+    // decoder could refuse it.
+    std::vector<AVDictionary*> probeOptions(context->nb_streams, nullptr);
+    if (maxPixels > 0) {
+        for (AVDictionary*& options : probeOptions) {
+            av_dict_set_int(&options, "max_pixels", maxPixels, 0);
+        }
+    }
+    code = avformat_find_stream_info(context, probeOptions.empty() ? nullptr : probeOptions.data());
+    for (AVDictionary*& options : probeOptions) {
+        av_dict_free(&options);
+    }
     if (code < 0) {
         return base::Unexpected{AvErrorText(code)};
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/expected.h"
+#include "base/memory_budget.h"
 
 struct AVCodec;
 struct AVFormatContext;
@@ -39,12 +40,19 @@ class MediaBytes {
     std::string name_;
 };
 
+// The most pixels of a picture costing `bytesPerPixel` that what is left of the budget can hold
+// (at least 1); 0, no limit, without a budget or with an unlimited one.
+std::int64_t PixelsWithinBudget(const base::MemoryBudget* budget, std::int64_t bytesPerPixel);
+
 // A demuxer over media bytes with its own read position, so several can read the same bytes.
 // Demuxers that would open further files (playlists, image sequences) are refused those files.
 class Demuxer {
   public:
-    // The demuxer, or why FFmpeg cannot read the bytes as a media file.
-    static base::Expected<std::unique_ptr<Demuxer>> Open(std::shared_ptr<MediaBytes> bytes);
+    // The demuxer, or why FFmpeg cannot read the bytes as a media file. With `maxPixels` the
+    // decoders that probe the streams refuse pictures larger than that before allocating them, as
+    // the movie's own decoder will.
+    static base::Expected<std::unique_ptr<Demuxer>> Open(std::shared_ptr<MediaBytes> bytes,
+                                                         std::int64_t maxPixels = 0);
     ~Demuxer();
     Demuxer(const Demuxer&) = delete;
     Demuxer& operator=(const Demuxer&) = delete;

@@ -400,15 +400,8 @@ base::Expected<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(std::shared_ptr
     std::unique_ptr<VideoDecoder> decoder(new VideoDecoder);
     State& s = *decoder->state_;
     s.budget = budget;
-    std::int64_t maxPixels = 0;
-    if (budget != nullptr && budget->Limit() != base::MemoryBudget::kUnlimited) {
-        const std::uint64_t left =
-            budget->Limit() > budget->Used() ? budget->Limit() - budget->Used() : 0;
-        maxPixels = std::max<std::int64_t>(
-            1, static_cast<std::int64_t>(std::min<std::uint64_t>(left, INT64_MAX)) /
-                   kLeastBytesPerPixel);
-    }
-    auto demuxer = Demuxer::Open(std::move(bytes));
+    const std::int64_t maxPixels = PixelsWithinBudget(budget, kLeastBytesPerPixel);
+    auto demuxer = Demuxer::Open(std::move(bytes), maxPixels);
     if (!demuxer)
         return base::Unexpected{std::move(demuxer).error()};
     s.demuxer = std::move(demuxer).value();

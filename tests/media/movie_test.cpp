@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdlib>
 #include <random>
 
+#include "../package/thread_room.h"
 #include "media/media_services.h"
 #include "media_fixtures.h"
 
@@ -282,6 +286,36 @@ TEST(Movie, ExtensionIndexFollowsTheMovieList) {
                                                  {"g.wmv", 0},  {"h", 0}};
     for (const auto& [name, index] : cases)
         EXPECT_EQ(MovieExtensionIndex(name), index) << name;
+}
+
+// A movie whose pictures the budget cannot hold is refused before any picture of its declared
+// size is made, also by the decoders that probe the stream while it opens: the process grows by
+// far less than one 8192 x 8192 picture (96 MiB in YUV 4:2:0).
+TEST(Movie, AMovieTooLargeForTheBudgetIsRefusedBeforeItsPicturesAreMade) {
+#ifdef VELMORA_SANITIZER_SHADOW
+    GTEST_SKIP() << "the sanitizer's own bookkeeping hides the growth of the process";
+#endif
+    const std::filesystem::path path = testing::ScratchFolder() / "huge.mp4";
+    ASSERT_TRUE(
+        testing::RunFfmpeg({"-f", "lavfi", "-i", "color=black:s=8192x8192:r=1", "-frames:v", "2",
+                            "-c:v", "libx264", "-preset", "ultrafast", path.string()}));
+    constexpr long kPictureKb = 8192L * 8192L * 3 / 2 / 1024;
+    testing::WavListener listener;
+    EXPECT_EXIT(
+        {
+            const auto peakKb = [] {
+                rusage usage{};
+                getrusage(RUSAGE_SELF, &usage);
+                return usage.ru_maxrss;
+            };
+            const long before = peakKb();
+            base::MemoryBudget budget(64 << 20);
+            CMovie movie(listener.services);
+            movie.SetMemoryBudget(&budget);
+            const bool refused = movie.OpenFile(path) == movie_result::kCannotOpen;
+            std::_Exit(refused && peakKb() - before < kPictureKb / 2 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
