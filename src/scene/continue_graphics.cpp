@@ -9,6 +9,7 @@
 #include "base/path.h"
 #include "package/work_words.h"
 #include "scene/content_budget.h"
+#include "scene/exchange_order.h"
 #include "scene/object_kind.h"
 #include "scene/zlib_data.h"
 
@@ -127,13 +128,7 @@ int32_t CContinueGraphics::LoadFolder(const std::string& path, bool black, uint8
     }
     if (entries.empty())
         return 5;
-    // Exchange sort: equal keys keep their order only as far as the swaps leave it.
-    for (size_t j = 0; j < entries.size(); ++j) {
-        for (size_t k = j + 1; k < entries.size(); ++k) {
-            if (entries[k].key < entries[j].key)
-                std::swap(entries[j], entries[k]);
-        }
-    }
+    ExchangeOrder(entries, [](const Entry& entry) { return entry.key; });
     for (Entry& entry : entries) {
         pictures.push_back(std::move(entry.picture));
         names.push_back(std::move(entry.name));
